@@ -1,0 +1,40 @@
+#pragma once
+
+#include "CatalogTree.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// The record one row of a tree or list carries: a reference to a node of a scan
+// plus what belongs to the row alone (its icons and, in a flat list, its own
+// percentage total). Rows keep their scan alive, so a list may outlive the next
+// scan. A default-made record has empty texts and icon values 0.
+class TCatalogNode
+{
+public:
+    TCatalogNode() = default;
+    TCatalogNode(std::shared_ptr<const CatalogTree> tree, NodeIndex index);
+
+    std::int32_t ExpandedIcon = 0;
+    std::int32_t CollapsedIcon = 0;
+
+    // Text of field 0 to 18; empty for fields never filled and for unknown indexes.
+    QString text(int field) const;
+
+    // Makes SizePercentage read this row's share of `total` (the list pass).
+    void setListTotal(double total) { m_listTotal = total; }
+
+    const std::shared_ptr<const CatalogTree> &tree() const { return m_tree; }
+    NodeIndex index() const { return m_index; }
+    bool isNull() const { return !m_tree; }
+
+private:
+    std::shared_ptr<const CatalogTree> m_tree;
+    NodeIndex m_index = NoNode;
+    std::optional<double> m_listTotal;
+};
+
+// Copies the whole record: icons, the node it describes and its list total. The
+// copy is independent of the source afterwards.
+void CopyNodeRecord(const TCatalogNode &source, TCatalogNode &target);
