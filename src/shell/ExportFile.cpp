@@ -1,0 +1,1 @@
+#include "ExportFile.h"
