@@ -1,12 +1,14 @@
 #pragma once
 
 #include "FolderScanner.h"
+#include "ScanFileReader.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -22,14 +24,20 @@ public:
 
     // Scans with `options` (their progress and cancel are the job's own).
     void start(const QByteArray &folderPath, ScanOptions options = {});
+    // Runs `read` on the job's thread instead of a scan (opening scan files, comparing
+    // with one), with the job's cancel flag; `opened` brings its result back.
+    void startReading(std::function<ScanFileResult(const std::atomic<bool> *cancel)> read);
     void cancel();
     bool isRunning() const { return m_thread.joinable(); }
 
 signals:
     void progress(quint64 entries, const QString &folder);
     void finished(const ScanResult &result, double seconds);
+    void opened(const ScanFileResult &result, double seconds);
 
 private:
+    template <typename Work, typename Deliver>
+    void launch(Work work, Deliver deliver);
     void join();
 
     std::thread m_thread;
