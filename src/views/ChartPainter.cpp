@@ -326,11 +326,23 @@ void ChartPainter::click(int point)
 
 void ChartPainter::showTip(bool shown, int point)
 {
-    if (shown)
+    // After a click has put a list over the chart, Qt Charts may still report the pointer
+    // entering the point it left: a chart no one sees shows no tip.
+    if (shown && onScreen())
         QToolTip::showText(
             QCursor::pos(), QStringLiteral("<qt>") + shownText(markText(point)) + QStringLiteral("</qt>"));
     else
         QToolTip::hideText();
+}
+
+bool ChartPainter::onScreen() const
+{
+    const QGraphicsScene *scene = m_chart->scene();
+    if (scene == nullptr)
+        return false;
+    const QList<QGraphicsView *> views = scene->views();
+    return std::any_of(
+        views.begin(), views.end(), [](const QGraphicsView *view) { return view->isVisible(); });
 }
 
 QList<ChartPoint> RangePoints(const QStringList &labels, const std::vector<std::uint64_t> &counts)

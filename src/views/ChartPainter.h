@@ -75,6 +75,7 @@ private:
     void placeBarMarks();
     void click(int point);
     void showTip(bool shown, int point);
+    bool onScreen() const;
 
     QChart *m_chart;
     QList<ChartPoint> m_points;

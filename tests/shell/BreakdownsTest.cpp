@@ -26,6 +26,7 @@
 #include <QPieSlice>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -160,11 +161,21 @@ TEST_F(BreakdownsTest, AClickedSliceTakesItsTipAlong)
     ASSERT_NE(pie, nullptr);
     QPieSlice *slice = pie->slices().value(1);
     ASSERT_NE(slice, nullptr);
+    window->show();
+    for (QWidget *page = window->SizeChart; page != nullptr; page = page->parentWidget()) {
+        if (window->pcTotal->indexOf(page) >= 0)
+            window->pcTotal->setCurrentWidget(page);
+    }
+    ASSERT_TRUE(window->SizeChart->isVisible());
     emit slice->hovered(true);
     ASSERT_TRUE(QToolTip::isVisible());
     emit slice->clicked();
     EXPECT_EQ(window->pcSize->currentIndex(), 1);
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)); // a tip fades out
+    // Qt Charts reports the pointer leaving and entering the slice again once the list covers it.
+    emit slice->hovered(false);
+    emit slice->hovered(true);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(BreakdownsTest, BarWhileAccessIsDownDrawsAccessAgesAsBars)

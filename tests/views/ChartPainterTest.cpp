@@ -296,31 +296,6 @@ TEST_F(ChartPainterTest, ClicksNameThePointAndItsOwnLabel)
     EXPECT_EQ(spy.at(1).at(1).toString(), QStringLiteral("cpp"));
 }
 
-TEST_F(ChartPainterTest, PointerOverAPointTellsItsMark)
-{
-    for (bool asBar : {false, true}) {
-        SCOPED_TRACE(asBar);
-        painter.draw(QStringLiteral("t"), points({{"big", 99}, {"a<b", 1}}), asBar);
-        if (asBar) {
-            for (QBarSet *set : barsOf(chart)->barSets()) {
-                if (set->at(1) != 0)
-                    emit set->hovered(true, 1);
-            }
-        } else {
-            emit pieOf(chart)->slices().at(1)->hovered(true);
-        }
-        EXPECT_TRUE(QToolTip::isVisible());
-        EXPECT_TRUE(QToolTip::text().contains(ChartPainter::shownText(QStringLiteral("a<b  1.0%"))))
-            << QToolTip::text().toStdString();
-        if (asBar) {
-            emit barsOf(chart)->barSets().at(1)->hovered(false, 1);
-        } else {
-            emit pieOf(chart)->slices().at(1)->hovered(false);
-        }
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
-    }
-}
-
 TEST_F(ChartPainterTest, SmallSlicesKeepTheirMarksToTheTooltip)
 {
     // Before the chart has a size only the share counts.
@@ -330,6 +305,41 @@ TEST_F(ChartPainterTest, SmallSlicesKeepTheirMarksToTheTooltip)
     EXPECT_TRUE(pie->slices().at(0)->isLabelVisible());
     EXPECT_FALSE(pie->slices().at(1)->isLabelVisible());
     EXPECT_TRUE(pie->slices().at(2)->isLabelVisible());
+}
+
+TEST(ChartPainterOnScreen, PointerOverAPointTellsItsMark)
+{
+    auto *chart = new QChart;
+    QChartView view(chart);
+    view.show();
+    ChartPainter painter(chart);
+    for (bool asBar : {false, true}) {
+        SCOPED_TRACE(asBar);
+        painter.draw(QStringLiteral("t"), points({{"big", 99}, {"a<b", 1}}), asBar);
+        const auto hover = [&](bool shown) {
+            if (asBar) {
+                for (QBarSet *set : barsOf(*chart)->barSets()) {
+                    if (set->at(1) != 0)
+                        emit set->hovered(shown, 1);
+                }
+            } else {
+                emit pieOf(*chart)->slices().at(1)->hovered(shown);
+            }
+        };
+        hover(true);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_TRUE(QToolTip::text().contains(ChartPainter::shownText(QStringLiteral("a<b  1.0%"))))
+            << QToolTip::text().toStdString();
+        hover(false);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+
+        // A chart covered by something else shows no tip, whatever Qt Charts reports.
+        view.hide();
+        hover(true);
+        EXPECT_FALSE(QToolTip::isVisible());
+        hover(false);
+        view.show();
+    }
 }
 
 TEST(ChartPainterOnScreen, MarksThatWouldMeetAreLeftToTheTooltip)
