@@ -224,10 +224,30 @@ void TFolvaneCtrl::showTop()
 
 void TFolvaneCtrl::sortGrid(QAbstractItemView *grid, Qt::SortOrder order)
 {
-    if (grid == m_c.VT)
+    if (grid == m_c.VT) {
         treeModel()->sortByField(m_sortField, order);
-    else
+        showTreeSort();
+    } else {
         listModel(grid)->sortByField(m_sortField, order);
+    }
+}
+
+void TFolvaneCtrl::showTreeSort()
+{
+    // The Total Tree is sorted again by the field last clicked in any list: once its
+    // header shows a sort, it shows that one.
+    QHeaderView *header = columnHeader(m_c.VT);
+    if (!header->isSortIndicatorShown())
+        return;
+    const ListColumns &columns = treeModel()->columns();
+    const auto shown = std::find_if(columns.begin(), columns.end(),
+        [&](const ListColumn &column) { return column.field == m_sortField; });
+    if (shown == columns.end()) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    header->setSortIndicator(
+        int(shown - columns.begin()), Qt::SortOrder(m_c.VT->property(SortOrderProperty).toInt()));
 }
 
 void TFolvaneCtrl::HeaderClick(QAbstractItemView *grid, int section)
@@ -529,8 +549,8 @@ void TFolvaneCtrl::SelectEntry(NodeIndex node)
     m_c.VT->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     for (FlatListView *list : {m_c.VTList, m_c.VTAge, m_c.VTSize, m_c.VTType}) {
         const NodeRows &rows = listModel(list)->rows();
-        const auto row = rows.tree == m_shown ? std::find(rows.nodes.begin(), rows.nodes.end(), node)
-                                              : rows.nodes.end();
+        const auto row =
+            rows.tree == m_shown ? std::find(rows.nodes.begin(), rows.nodes.end(), node) : rows.nodes.end();
         if (row == rows.nodes.end()) {
             list->selectionModel()->clearSelection();
             continue;
@@ -603,6 +623,7 @@ void TFolvaneCtrl::editScan(const std::vector<NodeIndex> &parts, bool replaced,
     const Statistics leaving = byDifference ? leavingStatistics(parts) : Statistics {};
     treeModel()->editScan([&] { return edit(*m_scan); }, m_sortField,
         Qt::SortOrder(m_c.VT->property(SortOrderProperty).toInt()));
+    showTreeSort();
     NodeIndex current = m_scan->top();
     for (const NodeIndex n : above) {
         if (const NodeIndex now = m_scan->successor(n); now != NoNode) {

@@ -201,6 +201,7 @@ private:
     void SeriesClick(ChartPainter *painter, int point, const QString &label);
     void drawCharts();
     void sortGrid(QAbstractItemView *grid, Qt::SortOrder order);
+    void showTreeSort();
     ExportRows exportRows(QAbstractItemView *list) const;
     CatalogTreeModel *treeModel() const;
     NodeListModel *listModel(QAbstractItemView *grid) const;

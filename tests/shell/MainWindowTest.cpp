@@ -246,7 +246,8 @@ TEST_F(MainWindowTest, ColumnDialogAddsDiskUsageToEveryGrid)
         auto *dialog = qobject_cast<TFormConfig *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         auto *list = dialog->findChild<QListWidget *>();
-        const QList<QListWidgetItem *> offered = list->findItems(QStringLiteral("Disk Usage"), Qt::MatchExactly);
+        const QList<QListWidgetItem *> offered =
+            list->findItems(QStringLiteral("Disk Usage"), Qt::MatchExactly);
         ASSERT_EQ(offered.size(), 1);
         offered.first()->setCheckState(Qt::Checked);
         dialog->BitBtn1Click();
@@ -261,7 +262,8 @@ TEST_F(MainWindowTest, ColumnDialogAddsDiskUsageToEveryGrid)
     }
     const CatalogTree &tree = *treeModel()->scan();
     ASSERT_GT(tree.node(tree.top()).diskSize, 0u);
-    EXPECT_EQ(treeModel()->index(0, disk).data().toString(), SizeCellText(double(tree.node(tree.top()).diskSize)));
+    EXPECT_EQ(
+        treeModel()->index(0, disk).data().toString(), SizeCellText(double(tree.node(tree.top()).diskSize)));
 }
 
 TEST_F(MainWindowTest, OpenExplorerOpensTheChosenFolderOrTheFoldersOfFiles)
@@ -418,6 +420,32 @@ TEST_F(MainWindowTest, AListFilledAfreshShowsNoSortItDoesNotHave)
     EXPECT_FALSE(window->VTList->header()->isSortIndicatorShown());
 }
 
+TEST_F(MainWindowTest, TheTotalTreeShowsTheSortItIsIn)
+{
+    openFolder(root());
+    QHeaderView *tree = window->VT->header();
+    const ListColumns &columns = treeModel()->columns();
+    const auto section = [&](int field) {
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns[i].field == field)
+                return i;
+        }
+        return -1;
+    };
+    ASSERT_GE(section(FileBytes), 0);
+    tree->sectionClicked(section(FileName));
+    tree->sectionClicked(section(FileName));
+    ASSERT_EQ(tree->sortIndicatorSection(), section(FileName));
+    ASSERT_EQ(tree->sortIndicatorOrder(), Qt::DescendingOrder);
+    // A list sorted by size: the tree is sorted by size, in its own direction, when it is
+    // next shown afresh.
+    window->VTList->header()->sectionClicked(section(FileBytes)); // column i of every list is entry i
+    openFolder(QString());
+    EXPECT_TRUE(tree->isSortIndicatorShown());
+    EXPECT_EQ(tree->sortIndicatorSection(), section(FileBytes));
+    EXPECT_EQ(tree->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
 TEST_F(MainWindowTest, ColumnsFollowTheCatalogueEntryByEntry)
 {
     window.reset();
@@ -446,7 +474,8 @@ TEST_F(MainWindowTest, ColumnsFollowTheCatalogueEntryByEntry)
     EXPECT_TRUE(columns[2].alignment & Qt::AlignHCenter);
     EXPECT_EQ(columns[1].background, QColor(239, 243, 255));
     EXPECT_NE(columns[0].background, QColor(239, 243, 255));
-    for (QAbstractItemView *grid : std::initializer_list<QAbstractItemView *> {window->VT, window->VTList, window->VTAge}) {
+    for (QAbstractItemView *grid :
+        std::initializer_list<QAbstractItemView *> {window->VT, window->VTList, window->VTAge}) {
         EXPECT_EQ(columnHeader(grid)->sectionSize(0), 90);
         EXPECT_EQ(columnHeader(grid)->visualIndex(1), 0);
         EXPECT_TRUE(columnHeader(grid)->isSectionHidden(2));
