@@ -131,7 +131,7 @@ constexpr std::array<FieldDefinition, CatalogFieldCount> CatalogFieldTable = {{
     //  key                  attribute          nature  number           time          bytes
     {u"File Name",        "FileName",        Text,   nullptr,         std::nullopt, fileName,     {0, true, true, 172, true, "left"}},
     {u"Full Path",        "FullPath",        Text,   nullptr,         std::nullopt, nullptr,      {1, true, true, 173, true, "left"}},
-    {u"File Size",        "FileBytes",       Number, fileBytes,       std::nullopt, nullptr,      {2, true, true, 84, false, "right"}},
+    {u"File Size",        "FileBytes",       Number, fileBytes,       std::nullopt, nullptr,      {2, true, true, 84, false, "right"}, nullptr, ShownAsSize},
     {u"File Ext",         "FileExt",         Text,   nullptr,         std::nullopt, fileExt,      {5, true, true, 66, true, "right"}},
     {u"File Type",        "FileType",        Kind,   nullptr,         std::nullopt, fileType,     {6, false, true, 66, true, "left"}},
     {u"Description",      "Description",     Text,   nullptr,         std::nullopt, neverFilled,  {7, false, true, 124, true, "left"}},
@@ -149,11 +149,16 @@ constexpr std::array<FieldDefinition, CatalogFieldCount> CatalogFieldTable = {{
     {u"WriteAgeRange",    "WriteAgeRange",   Range,  ageRange<TimeKind::Write>,  std::nullopt, nullptr, {}},
     {u"SizeRange",        "SizeRange",       Range,  sizeRange,       std::nullopt, nullptr,      {}},
     // Not in the built-in configuration: the column dialog offers it.
-    {u"Disk Usage",       "DiskUsage",       Number, diskUsage,       std::nullopt, nullptr,      {-1, true, true, 84, false, "right"}},
-    {u"Size Change",      "SizeChange",      Number, nullptr,         std::nullopt, nullptr,      {}, sizeChange},
-    {u"Change",           "Change",          Text,   nullptr,         std::nullopt, change,       {}},
+    {u"Disk Usage",       "DiskUsage",       Number, diskUsage,       std::nullopt, nullptr,      {-1, true, true, 84, false, "right"}, nullptr, ShownAsSize},
+    {u"Size Change",      "SizeChange",      Number, nullptr,         std::nullopt, nullptr,      {-1, true, false, 100, true, "right"}, sizeChange, FromComparison},
+    {u"Change",           "Change",          Text,   nullptr,         std::nullopt, change,       {-1, true, false, 100, true, "left"}, nullptr, FromComparison},
 }};
 // clang-format on
+
+bool HasTrait(int field, FieldTrait trait)
+{
+    return field >= 0 && field < CatalogFieldCount && (CatalogFieldTable[std::size_t(field)].traits & trait) != 0;
+}
 
 constinit const std::array<QStringView, CatalogFieldCount> CatalogFieldNames = [] {
     std::array<QStringView, CatalogFieldCount> names;

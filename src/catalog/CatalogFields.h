@@ -69,6 +69,17 @@ struct DefaultColumn
     const char *align = "left";
 };
 
+// Where views and exports treat a field apart from others of its nature.
+enum FieldTrait : std::uint8_t {
+    NoTrait = 0,
+    // A byte count: the lists show it as "12.34 MB"; exports keep the exact number.
+    ShownAsSize = 1,
+    // Filled only in a scan compared with an earlier one: there its column follows the
+    // configuration's (with the width and alignment of its DefaultColumn), and the
+    // column dialog never offers it.
+    FromComparison = 2,
+};
+
 // Everything the program knows of one field, in one row. Its value is read through
 // one accessor, chosen by nature: `number` (or `signedNumber`, for a Number that can
 // be negative) for Number and Range, `time` for Time, `bytes` for Kind and Text. An
@@ -79,7 +90,8 @@ struct DefaultColumn
 // row may set, CatalogTree::fieldText).
 //
 // A new field takes a row here, its accessor in CatalogFields.cpp and, when the
-// built-in configuration should list it, a DefaultColumn.
+// built-in configuration should list it, a DefaultColumn; its traits say where the
+// lists and exports treat it apart (FieldTrait).
 struct FieldDefinition
 {
     QStringView key; // the column name of the configuration
@@ -96,6 +108,7 @@ struct FieldDefinition
     QByteArrayView (*bytes)(const CatalogTree &, NodeIndex) = nullptr;
     DefaultColumn column = {};
     std::optional<std::int64_t> (*signedNumber)(const CatalogTree &, NodeIndex) = nullptr;
+    std::uint8_t traits = NoTrait; // FieldTrait values
 };
 
 // The time stamp of a Time field of a node, when it has one.
@@ -107,6 +120,9 @@ inline std::optional<std::int64_t> TimeOf(const FieldDefinition &field, const Ca
 
 // The fields in index order.
 extern const std::array<FieldDefinition, CatalogFieldCount> CatalogFieldTable;
+
+// Whether `field` has the trait; false for an index no field has.
+bool HasTrait(int field, FieldTrait trait);
 
 // Keys of the fields in index order (CatalogFieldTable's keys).
 extern const std::array<QStringView, CatalogFieldCount> CatalogFieldNames;

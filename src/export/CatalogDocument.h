@@ -47,7 +47,7 @@ public:
     // ("FileNameLength" and "File Name Length" both read field 6; "file name length"
     // reads nothing). -1 when no key matches.
     static int WalkFieldOf(QStringView column);
-    // The attribute that holds field 0 to 19 ("FileBytes" for the file size).
+    // The attribute that holds a field ("FileBytes" for the file size); "" for none.
     static const char *AttributeOf(int field);
 
 private:

@@ -34,7 +34,9 @@ void AddComparisonColumns(QStringList &columns, const CatalogTree &tree)
 {
     if (!tree.comparison())
         return;
-    for (const int field : {SizeChange, Change}) {
+    for (int field = 0; field < CatalogFieldCount; ++field) {
+        if (!HasTrait(field, FromComparison))
+            continue;
         const QString key = CatalogFieldNames[std::size_t(field)].toString();
         if (!columns.contains(key))
             columns.append(key);

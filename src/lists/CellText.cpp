@@ -33,7 +33,7 @@ QString SizeCellText(double bytes)
 
 QString CellText(int field, const CatalogTree &tree, NodeIndex node, std::optional<double> listTotal)
 {
-    if (field == FileBytes || field == DiskUsage) {
+    if (HasTrait(field, ShownAsSize)) {
         // The size text is the exact byte count; read as a number it is this double.
         const std::optional<std::uint64_t> bytes = CatalogFieldTable[std::size_t(field)].number(tree, node);
         return bytes ? SizeCellText(double(*bytes)) : QString();
@@ -48,7 +48,7 @@ QString CellText(int field, const TCatalogNode &record)
 {
     if (record.isNull() || field < 0 || field >= CatalogFieldCount)
         return QString();
-    if (field == FileBytes || field == DiskUsage)
+    if (HasTrait(field, ShownAsSize))
         return CellText(field, *record.tree(), record.index());
     // Through the record: a row of a list has its own percentage total.
     QString text = record.text(field);

@@ -159,13 +159,14 @@ void TFolvaneCtrl::LoadColumns(QAbstractItemView *grid)
         if (std::any_of(
                 columns.begin(), columns.end(), [field](const ListColumn &c) { return c.field == field; }))
             continue;
+        const DefaultColumn &shape = CatalogFieldTable[std::size_t(field)].column;
         ListColumn column;
         column.header = key;
         column.field = field;
         column.background = ReadOnlyBackground;
-        column.alignment = field == SizeChange ? Qt::AlignRight : Qt::AlignLeft;
+        column.alignment = alignmentOf(QString::fromLatin1(shape.align));
         columns.append(column);
-        placements.append({100, int(placements.size()) + 1000, true});
+        placements.append({shape.width, int(placements.size()) + 1000, true});
     }
     if (grid == m_c.VT)
         treeModel()->setColumns(columns);

@@ -83,7 +83,8 @@ void TFormConfig::LoadChecks()
     // unchecked: checking one adds it to the list.
     for (int field = 0; field < CatalogFieldCount; ++field) {
         const FieldDefinition &definition = CatalogFieldTable[std::size_t(field)];
-        if (definition.column.position >= 0 || definition.column.width <= 0)
+        if (definition.column.position >= 0 || definition.column.width <= 0
+            || HasTrait(field, FromComparison))
             continue;
         bool listed = false;
         for (int i = 0; i < count && !listed; ++i) {
