@@ -77,6 +77,14 @@ QByteArray SortColumnNames()
     return QuotedFieldKeys().toUtf8();
 }
 
+QByteArray FormatNames()
+{
+    QByteArray names;
+    for (const ExportFormat format : ExportFormats)
+        names += QByteArray(TraitsOf(format).name.latin1()) + ", ";
+    return names + "or ncdu";
+}
+
 int ExportScan(const std::shared_ptr<const CatalogTree> &tree, const CliExportOptions &options,
     const QStringList &rangeProblems)
 {

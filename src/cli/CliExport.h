@@ -40,6 +40,8 @@ std::optional<ExportFormat> FormatOfOutput(const QByteArray &output);
 bool IsScanFileName(const QByteArray &output);
 // The names --sort accepts, for the usage text and its errors.
 QByteArray SortColumnNames();
+// The --format values, as a usage error lists them: the export formats and ncdu.
+QByteArray FormatNames();
 
 // Orders the chosen list of a scan and writes it; the scan classified its files as it
 // ended (ScanOptions::ranges), and `rangeProblems`, what reading the ranges met, are

@@ -32,7 +32,7 @@ std::variant<CliOptions, UsageError> ReadCommandLine(int argc, const char *const
                 exportOptions.scanFile = value.toLower() == "ncdu";
                 exportOptions.format = ExportFormatNamed(value);
                 if (!exportOptions.format && !exportOptions.scanFile)
-                    return usageError("unknown format '" + value + "' (csv, text, html, xml, xlsx or ncdu)");
+                    return usageError("unknown format '" + value + "' (" + FormatNames() + ")");
                 haveFormat = true;
             } else if (arg == "--list" || arg == "--sort") {
                 listAsked = true;
