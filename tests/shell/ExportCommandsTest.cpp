@@ -10,11 +10,11 @@
 #include "FlatListView.h"
 #include "NodeListModel.h"
 #include "RowsOf.h"
-#include "TableExport.h"
 #include "TConfig.h"
 #include "TFolvaneCtrl.h"
 #include "TFormMain.h"
 #include "TWaitForm.h"
+#include "TableExport.h"
 #include "WindowTest.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -210,7 +212,8 @@ TEST_F(ExportCommandsTest, EachButtonExportsItsOwnTabsListInItsPresentOrder)
 TEST_F(ExportCommandsTest, EveryFormatChoosesItsFileThenWritesUnderTheWaitDialog)
 {
     clickSlice(window->TypeChart, 0, window->Ctrl->statistics().types.at(0).first);
-    const std::vector<TCatalogNode> typeRows = static_cast<NodeListModel *>(window->VTType->model())->rows().records();
+    const std::vector<TCatalogNode> typeRows =
+        static_cast<NodeListModel *>(window->VTType->model())->rows().records();
     ASSERT_FALSE(typeRows.empty());
     const QStringList columns = GetExportColumns(GetConfig().Document().nodes());
 
@@ -299,6 +302,26 @@ TEST_F(ExportCommandsTest, AnEmptyListGivesAnEmptyFileAndIsFinishedButNoScanGive
         ASSERT_EQ(events.size(), 1) << events.join(" | ").toStdString();
         EXPECT_TRUE(events[0].contains(QStringLiteral("nothing to export"))) << events[0].toStdString();
     }
+}
+
+TEST_F(ExportCommandsTest, WhileAScanRunsExportsWriteNothingAndSayWhy)
+{
+    QSignalSpy shown(window.get(), &TFormMain::scanShown);
+    // The scan's result comes back through the event loop, which nothing below runs.
+    ASSERT_TRUE(window->ScanPath(fx.path()));
+    ASSERT_TRUE(window->isScanning());
+    for (const char *tip :
+        {"Export to HTML", "Export to XML", "Export to Text", "Export to CSV", "Export to Excel"}) {
+        SCOPED_TRACE(tip);
+        events.clear();
+        chosen = out.filePath(QStringLiteral("during.out"));
+        press(window->VT, tip);
+        EXPECT_TRUE(events.isEmpty()) << events.join(" | ").toStdString(); // no file asked for
+        EXPECT_FALSE(QFileInfo::exists(chosen));
+        EXPECT_EQ(window->SB->text(), QStringLiteral("A scan is running: export once it has ended"));
+    }
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(20000));
+    EXPECT_FALSE(window->isScanning());
 }
 
 TEST_F(ExportCommandsTest, AFileThatCannotBeWrittenIsNamedAndTheOldOneStays)
