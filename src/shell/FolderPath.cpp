@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,18 +17,21 @@ QByteArray NormaliseFolderBytes(const QByteArray &path)
         return {};
     const bool absolute = path.startsWith('/');
     QList<QByteArray> parts;
+    bool up = false;
     for (const QByteArray &part : path.split('/')) {
         if (part.isEmpty() || part == ".")
             continue;
-        if (part == "..") {
-            if (!parts.isEmpty() && parts.last() != "..") {
-                parts.removeLast();
-                continue;
-            }
-            if (absolute) // nothing is above the root
-                continue;
-        }
+        up = up || part == "..";
         parts.append(part);
+    }
+    // "link/.." is the folder above the link's target, as the system and folvane-cli
+    // take it, not the folder that holds the link: ".." is left to the file system.
+    if (up) {
+        if (char *real = ::realpath(path.constData(), nullptr)) {
+            QByteArray resolved(real);
+            std::free(real);
+            return resolved;
+        }
     }
     QByteArray cleaned = absolute ? QByteArray("/") : QByteArray();
     cleaned += parts.join('/');

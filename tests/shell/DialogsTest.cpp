@@ -2,6 +2,8 @@
 // column settings, command icons.
 
 #include "CommandIcons.h"
+#include "Fixture.h"
+#include "FolderPath.h"
 #include "FolderPicker.h"
 #include "HelpPage.h"
 #include "TConfig.h"
@@ -26,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -484,6 +487,36 @@ TEST(FolderPicker, ReturnsTheChosenFolderWithoutTrailingSeparatorExceptAtTheRoot
         EXPECT_EQ(NormaliseFolderPath(c.chosen), c.expected);
     }
     SetFolderPickerForTests({});
+}
+
+TEST(FolderPath, DotDotIsWhatTheFileSystemMakesOfIt)
+{
+    Fixture fx;
+    fx.makeFolder("a");
+    fx.makeFolder("a/b");
+    fx.makeFolder("c");
+    fx.makeLink("c/link", fx.at("a/b")); // c/link/.. is a, not c
+    const auto real = [](const QByteArray &path) {
+        char *resolved = ::realpath(path.constData(), nullptr);
+        const QByteArray bytes = resolved ? QByteArray(resolved) : QByteArray("(none)");
+        std::free(resolved);
+        return bytes;
+    };
+    const struct
+    {
+        QByteArray given;
+        QByteArray expected;
+    } cases[] = {
+        {fx.at("c/link/.."), real(fx.at("a"))},
+        {fx.at("c/link/../"), real(fx.at("a"))},
+        {fx.at("a/b/../b"), real(fx.at("a/b"))},
+        {fx.at("c/link"), fx.at("c/link")}, // a link without ".." stays as given
+        {fx.at("c//./link/"), fx.at("c/link")},
+        {fx.at("gone/.."), fx.at("gone/..")}, // nothing there: named as given
+        {"/..", "/"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NormaliseFolderBytes(c.given), c.expected) << c.given.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------
