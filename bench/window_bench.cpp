@@ -124,7 +124,8 @@ ChartPainter *painterOf(TFormMain &window, QChartView *view)
 }
 
 // Clicks on one slice, each filling `list` and painting it; the median of `rounds`.
-double sliceSeconds(ChartPainter *painter, int point, const QString &label, QAbstractItemView *list, int rounds)
+double sliceSeconds(
+    ChartPainter *painter, int point, const QString &label, QAbstractItemView *list, int rounds)
 {
     std::vector<double> seconds;
     for (int r = 0; r < rounds; ++r) {

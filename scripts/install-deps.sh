@@ -7,7 +7,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake ninja-build pkg-config clang-tidy-14
+build-essential cmake ninja-build pkg-config clang-tidy-14 clang-format-14
 clang-14 libclang-rt-14-dev zlib1g-dev
 qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev
 libpugixml-dev libxlsxwriter-dev

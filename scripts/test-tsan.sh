@@ -8,7 +8,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DFOLVANE_TSAN=ON
+# FOLVANE_WERROR=ON in the environment makes warnings errors, as in scripts/build.sh.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DFOLVANE_TSAN=ON \
+    ${FOLVANE_WERROR:+"-DFOLVANE_WERROR=$FOLVANE_WERROR"}
 cmake --build build-tsan --parallel 2 --target catalog_tests folvane-cli cli_tests
 
 # Reports go to files (one per process), so one from a program whose standard error a

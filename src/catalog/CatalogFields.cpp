@@ -157,7 +157,8 @@ constexpr std::array<FieldDefinition, CatalogFieldCount> CatalogFieldTable = {{
 
 bool HasTrait(int field, FieldTrait trait)
 {
-    return field >= 0 && field < CatalogFieldCount && (CatalogFieldTable[std::size_t(field)].traits & trait) != 0;
+    return field >= 0 && field < CatalogFieldCount
+        && (CatalogFieldTable[std::size_t(field)].traits & trait) != 0;
 }
 
 constinit const std::array<QStringView, CatalogFieldCount> CatalogFieldNames = [] {

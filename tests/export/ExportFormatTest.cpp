@@ -165,7 +165,8 @@ TEST(ExportFormat, FailuresLeaveTheOldFileAndOnlyWorkbooksHaveARowLimit)
     old.close();
 
     // Rows that are never read: a workbook is refused by their count alone.
-    NodeRows fits {TreeBuilder("/data").finish(), std::vector<NodeIndex>(WorkbookRowLimit - 2, 0), std::nullopt};
+    NodeRows fits {
+        TreeBuilder("/data").finish(), std::vector<NodeIndex>(WorkbookRowLimit - 2, 0), std::nullopt};
     EXPECT_EQ(ExportRefusal(ExportFormat::Workbook, ExportRows::flat(fits)), QString());
     fits.nodes.push_back(0);
     const ExportRows tooMany = ExportRows::flat(fits);

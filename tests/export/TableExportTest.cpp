@@ -226,8 +226,8 @@ TEST(TableExport, CellsAreTheStoredTextsAndUnknownNamesExportFileName)
     const QStringList columns = {u"File Size"_qs, u"Size Percentage"_qs, u"Bogus"_qs, u"file name"_qs,
         u"Write Time"_qs, u"File Ext"_qs};
     Records records;
-    ASSERT_TRUE(
-        ReadDelimited(BuildDelimited(ExportRows::flat(RowsOf(scan.rows)), columns, CsvSeparator), ",", records));
+    ASSERT_TRUE(ReadDelimited(
+        BuildDelimited(ExportRows::flat(RowsOf(scan.rows)), columns, CsvSeparator), ",", records));
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0],
         (std::vector<std::string> {
@@ -254,7 +254,8 @@ TEST(TableExport, DelimitedRoundTripsHostileNames)
         {"text", TextSeparator},
     };
     for (const auto &c : cases) {
-        const QByteArray bytes = BuildDelimited(ExportRows::flat(RowsOf(scan.rows)), DefaultColumns, c.separator);
+        const QByteArray bytes =
+            BuildDelimited(ExportRows::flat(RowsOf(scan.rows)), DefaultColumns, c.separator);
         EXPECT_TRUE(IsUtf8(bytes)) << c.what;
         Records records;
         ASSERT_TRUE(ReadDelimited(bytes, c.separator.toStdString(), records)) << c.what;
@@ -268,8 +269,9 @@ TEST(TableExport, DelimitedRoundTripsHostileNames)
     }
     // A left-to-right reader would split " leading blank" back all the same, but
     // the line would read as well as "previous field " and "leading blank".
-    EXPECT_TRUE(BuildDelimited(ExportRows::flat(RowsOf(scan.rows)), {u"File Size"_qs, u"File Name"_qs}, TextSeparator)
-                    .contains("1536          \" leading blank\"\r\n"));
+    EXPECT_TRUE(
+        BuildDelimited(ExportRows::flat(RowsOf(scan.rows)), {u"File Size"_qs, u"File Name"_qs}, TextSeparator)
+            .contains("1536          \" leading blank\"\r\n"));
     // The formula-like name is kept as the file system gave it, not rewritten.
     EXPECT_TRUE(BuildDelimited(ExportRows::flat(RowsOf(scan.rows)), DefaultColumns, CsvSeparator)
                     .contains("\r\n=SUM(A1:A2),"));
@@ -289,7 +291,8 @@ TEST(TableExport, DelimitedLinesWithFewColumns)
         {"empty header", {u""_qs, u"File Size"_qs}, ",File Size\r\n/data,1536\r\na.txt,1536\r\n"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(BuildDelimited(ExportRows::flat(RowsOf(scan.rows)), c.columns, CsvSeparator), c.expected) << c.what;
+        EXPECT_EQ(BuildDelimited(ExportRows::flat(RowsOf(scan.rows)), c.columns, CsvSeparator), c.expected)
+            << c.what;
 }
 
 TEST(TableExport, HtmlTableRowsAlternateAndEverythingIsEscaped)
@@ -373,7 +376,8 @@ TEST(TableExport, FilesAreReplacedWholeAndEmptyListsGiveEmptyFiles)
         EXPECT_TRUE(QFile::exists(path)) << c.what;
 
         const QString lost = dir.filePath(u"missing/out.x"_qs);
-        EXPECT_FALSE(c.exporter(lost, ExportRows::flat(RowsOf(scan.rows)), DefaultColumns).isEmpty()) << c.what;
+        EXPECT_FALSE(c.exporter(lost, ExportRows::flat(RowsOf(scan.rows)), DefaultColumns).isEmpty())
+            << c.what;
         EXPECT_FALSE(QFile::exists(lost)) << c.what;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList {u"out.x"_qs})

@@ -571,7 +571,8 @@ TEST(WorkbookExport, RowLimitCountsTitleAndHeader)
     old.close();
 
     // Elements that are never read: a catalog is refused by its size alone.
-    NodeRows rows {TreeBuilder("/data").finish(), std::vector<NodeIndex>(WorkbookRowLimit - 2, 0), std::nullopt};
+    NodeRows rows {
+        TreeBuilder("/data").finish(), std::vector<NodeIndex>(WorkbookRowLimit - 2, 0), std::nullopt};
     CatalogDocument catalog;
     catalog.BuildCatalog(ExportRows::flat(rows));
     EXPECT_TRUE(WorkbookFits(catalog));

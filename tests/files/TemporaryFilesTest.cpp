@@ -1,8 +1,8 @@
 // A signal that ends the program in the middle of a replacement removes the new file
 // and leaves the old one as it was; the program still ends as the signal says.
 
-#include "SafeFile.h"
 #include "TemporaryFiles.h"
+#include "SafeFile.h"
 
 #include <gtest/gtest.h>
 
