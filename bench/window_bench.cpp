@@ -10,6 +10,7 @@
 #include "BenchTree.h"
 #include "CatalogTreeModel.h"
 #include "ChartPainter.h"
+#include "ExportColumns.h"
 #include "ExportFile.h"
 #include "FlatListView.h"
 #include "FolderScanner.h"
@@ -17,6 +18,7 @@
 #include "NodeListModel.h"
 #include "RangeStatistics.h"
 #include "ScanJob.h"
+#include "TConfig.h"
 #include "TFolvaneCtrl.h"
 #include "TFormMain.h"
 
@@ -540,7 +542,8 @@ int main(int argc, char **argv)
                 chosen.clear();
                 QElapsedTimer t;
                 t.start();
-                window.Ctrl->ExportList(window.VT, e.format);
+                window.Ctrl->ExportList(
+                    window.VT, e.format, GetExportColumns(GetConfig().Document().nodes()));
                 seconds.push_back(t.nsecsElapsed() / 1e9);
                 if (!chosen.isEmpty()) {
                     bytes = QFileInfo(chosen).size();

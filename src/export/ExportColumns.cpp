@@ -23,6 +23,21 @@ QStringList GetExportColumns(const TXMLNodesType &nodes, QString *problem)
     return columns;
 }
 
+QStringList UnknownColumnProblems(const TXMLNodesType &nodes)
+{
+    QStringList problems;
+    for (int i = 0; i < nodes.count(); ++i) {
+        try {
+            const QString name = nodes.node(i).name();
+            if (!FieldOfColumn(name))
+                problems.append(UnknownColumnProblem(name));
+        } catch (const ConfigError &) {
+            // An entry that cannot be read is reported where its columns are read.
+        }
+    }
+    return problems;
+}
+
 QString ExportTitleOf(const QString &path)
 {
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);

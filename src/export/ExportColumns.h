@@ -17,6 +17,10 @@
 // reasons (one a line) are put there, and it is emptied when every entry was read.
 QStringList GetExportColumns(const TXMLNodesType &nodes, QString *problem = nullptr);
 
+// What to say of every entry of the column catalogue whose name no field has (the
+// lists show FileName there): one UnknownColumnProblem each, in catalogue order.
+QStringList UnknownColumnProblems(const TXMLNodesType &nodes);
+
 // The fields a comparison with an earlier scan adds (Size Change, Change): exported
 // and shown for a compared tree whatever the configuration lists, since they are what
 // the comparison was made for. Appends those `columns` lacks when `tree` is compared.

@@ -8,6 +8,7 @@
 #include "ConfigError.h"
 #include "EntryActions.h"
 #include "EntryRemoval.h"
+#include "ExportColumns.h"
 #include "ExportFile.h"
 #include "FlatListView.h"
 #include "FolderPath.h"
@@ -524,7 +525,14 @@ void TFormMain::FormShow()
     controls.pcType = pcType;
     controls.XMLDoc = &XMLDoc;
     controls.ShowWait = [this](bool show, const QString &text) { showExportWait(show, text); };
-    Ctrl = new TFolvaneCtrl(controls, this);
+    // What the window takes from the configuration at start; the column layout is
+    // read by the controller's LoadColumns below and stored by it.
+    IXMLConfigType &config = GetConfig().Document();
+    QStringList startProblems;
+    Ranges ranges = LoadRanges(config, &startProblems);
+    // A column whose name no field has shows FileName; say so once, not at every redraw.
+    startProblems += UnknownColumnProblems(config.nodes());
+    Ctrl = new TFolvaneCtrl(controls, std::move(ranges), config.sizeBars(), this);
     connect(Ctrl, &TFolvaneCtrl::statusMessage, SB, &QLabel::setText);
     actSizeBars->setChecked(Ctrl->SizeBars());
     connect(actSizeBars, &QAction::toggled, Ctrl, &TFolvaneCtrl::ShowSizeBars);
@@ -540,8 +548,8 @@ void TFormMain::FormShow()
     const QString problem = GetConfig().loadProblem();
     if (!problem.isEmpty())
         report(problem);
-    for (const QString &rangeProblem : Ctrl->loadProblems())
-        report(rangeProblem);
+    for (const QString &startProblem : startProblems)
+        report(startProblem);
     for (QAbstractItemView *grid : grids()) {
         try {
             Ctrl->LoadColumns(grid);
@@ -653,7 +661,9 @@ void TFormMain::exportList(ExportFormat format, QAbstractItemView *grid)
         SB->setText(busy + QStringLiteral(": export once it has ended"));
         return;
     }
-    Ctrl->ExportList(grid, format);
+    // A column entry that cannot be read was reported when the lists took their
+    // columns at start; the export goes on with the columns that can be read.
+    Ctrl->ExportList(grid, format, GetExportColumns(GetConfig().Document().nodes()));
 }
 
 void TFormMain::showExportWait(bool show, const QString &text)

@@ -65,7 +65,8 @@ std::array<QAbstractItemView *, 5> TFolvaneCtrl::Controls::grids() const
     return {VT, VTList, VTAge, VTSize, VTType};
 }
 
-TFolvaneCtrl::TFolvaneCtrl(const Controls &controls, QObject *parent) : QObject(parent), m_c(controls)
+TFolvaneCtrl::TFolvaneCtrl(const Controls &controls, Ranges ranges, bool sizeBars, QObject *parent)
+    : QObject(parent), m_c(controls), m_sizeBars(sizeBars), m_ranges(std::move(ranges))
 {
     openFolder = [](const QByteArray &folder) {
         // Percent-encoded from the bytes: a name that is not UTF-8 reaches the file
@@ -92,19 +93,6 @@ TFolvaneCtrl::TFolvaneCtrl(const Controls &controls, QObject *parent) : QObject(
     connect(m_c.VTList, &QTreeView::doubleClicked, this,
         [this](const QModelIndex &index) { PathListDblClick(index); });
 
-    m_ranges = LoadRanges(GetConfig().Document(), &m_loadProblems);
-    m_sizeBars = GetConfig().Document().sizeBars();
-    // A column whose name no field has shows FileName; say so once, not at every redraw.
-    TXMLNodesType nodes = GetConfig().Document().nodes();
-    for (int i = 0; i < nodes.count(); ++i) {
-        try {
-            const QString name = nodes.node(i).name();
-            if (!FieldOfColumn(name))
-                m_loadProblems.append(UnknownColumnProblem(name));
-        } catch (const ConfigError &) {
-            // LoadColumns reports an entry that cannot be read.
-        }
-    }
     const auto painterOf = [this](QChartView *view) {
         auto *painter = new ChartPainter(view->chart(), this);
         connect(painter, &ChartPainter::pointClicked, this,
@@ -459,7 +447,7 @@ ExportRows TFolvaneCtrl::exportRows(QAbstractItemView *list) const
     return ExportRows::flat(listModel(list)->rows());
 }
 
-void TFolvaneCtrl::ExportList(QAbstractItemView *list, ExportFormat format)
+void TFolvaneCtrl::ExportList(QAbstractItemView *list, ExportFormat format, QStringList columns)
 {
     if (list == nullptr || m_c.XMLDoc == nullptr)
         return;
@@ -468,10 +456,6 @@ void TFolvaneCtrl::ExportList(QAbstractItemView *list, ExportFormat format)
             m_c.MainForm, QStringLiteral("There is nothing to export yet: open a folder first."));
         return;
     }
-    // A column entry that cannot be read was reported when the lists took their
-    // columns at start; the export goes on with the columns that can be read.
-    QString problem;
-    QStringList columns = GetExportColumns(GetConfig().Document().nodes(), &problem);
     if (m_scan)
         AddComparisonColumns(columns, *m_scan);
     TFileInfo info(

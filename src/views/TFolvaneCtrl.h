@@ -78,8 +78,10 @@ public:
     };
 
     // Create: wires the grids' events; the grids must already have their models
-    // (a CatalogTreeModel on VT, NodeListModels on the four lists).
-    explicit TFolvaneCtrl(const Controls &controls, QObject *parent = nullptr);
+    // (a CatalogTreeModel on VT, NodeListModels on the four lists). `ranges` are the
+    // age and size ranges files are classified into and the charts show; `sizeBars`
+    // whether the lists start with their size bars (both read by the window at start).
+    TFolvaneCtrl(const Controls &controls, Ranges ranges, bool sizeBars, QObject *parent = nullptr);
 
     // Columns of one grid from the column catalogue: header, width, colour,
     // alignment, display position, visibility; size bars on its percentage columns.
@@ -109,10 +111,10 @@ public:
     void GoUp();
 
     // The export of one list (VT or one of the four lists) as `format`, to a file the
-    // user chooses, with the columns visible in the configuration at that moment;
-    // "Export Finished" once written. VT exports every node of the scan in its
-    // present order, expanded or not.
-    void ExportList(QAbstractItemView *list, ExportFormat format);
+    // user chooses, with `columns` (the configuration's visible ones at that moment,
+    // GetExportColumns; a compared scan adds its two); "Export Finished" once
+    // written. VT exports every node of the scan in its present order, expanded or not.
+    void ExportList(QAbstractItemView *list, ExportFormat format, QStringList columns);
     // Ends the export under way without a file, if one runs (the window closing while
     // ExportList waits for its writer).
     void StopExport();
@@ -171,7 +173,6 @@ public:
     // tests); false when nothing could be started.
     std::function<bool(const QByteArray &path)> openFolder;
     // Range items of the configuration that could not be read and were left out.
-    const QStringList &loadProblems() const { return m_loadProblems; }
 
 signals:
     void currentNodeChanged(NodeIndex node);
@@ -215,7 +216,6 @@ private:
     std::shared_ptr<const CatalogTree> m_shown; // the scan m_currentNode belongs to
     std::shared_ptr<CatalogTree> m_scan; // the scan VT shows, which only this controller changes
     Ranges m_ranges;
-    QStringList m_loadProblems;
     Statistics m_statistics;
     // What each drill-down list was filled with, to fill it again after an edit: at
     // once when the list is on view, otherwise (stale, its rows dropped) when it is
