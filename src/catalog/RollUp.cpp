@@ -120,7 +120,12 @@ void FinishTree(CatalogTree &tree, const std::optional<RangeBounds> &ranges)
     top.size = totals.bytes;
     top.diskSize = totals.diskBytes;
     top.set(CatalogNodeData::HasSize);
-    FillPercentages(tree, double(top.size));
+    FinishShares(tree, ranges);
+}
+
+void FinishShares(CatalogTree &tree, const std::optional<RangeBounds> &ranges)
+{
+    FillPercentages(tree, double(tree.node(tree.top()).size));
     // Ages count from the moment the tree is complete, not from when its reading began.
     if (ranges)
         tree.setClassification({ranges->sizeBounds, ranges->ageBounds, QDateTime::currentSecsSinceEpoch()});

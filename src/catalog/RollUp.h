@@ -37,3 +37,8 @@ void FillPercentages(CatalogTree &tree, double total);
 // rolled up to the top, percentages and counts filled and, with `ranges`, the files
 // classified as of now, so whoever takes the tree reads every field at once.
 void FinishTree(CatalogTree &tree, const std::optional<RangeBounds> &ranges = std::nullopt);
+
+// The last step of FinishTree, for a tree whose sizes are already rolled up (a
+// comparison of two finished scans): every entry's share of the top's size and, with
+// `ranges`, the files classified as of now.
+void FinishShares(CatalogTree &tree, const std::optional<RangeBounds> &ranges);

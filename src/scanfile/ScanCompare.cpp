@@ -3,8 +3,6 @@
 #include "RollUp.h"
 #include "TreeCopy.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -112,9 +110,6 @@ std::shared_ptr<CatalogTree> CompareScans(
                                             : EntryChange::Unchanged;
     }
     tree->setComparison(std::move(comparison));
-    FillPercentages(*tree, double(tree->node(0).size));
-    if (options.ranges)
-        tree->setClassification(
-            {options.ranges->sizeBounds, options.ranges->ageBounds, QDateTime::currentSecsSinceEpoch()});
+    FinishShares(*tree, options.ranges);
     return tree;
 }
