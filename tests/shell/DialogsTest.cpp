@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -476,6 +478,17 @@ TEST(FolderPath, DotDotIsWhatTheFileSystemMakesOfIt)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NormaliseFolderBytes(c.given), c.expected) << c.given.toStdString();
+
+    // A path given on the command line is taken from the working folder first.
+    char *before = ::getcwd(nullptr, 0);
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(::chdir(fx.at("c").constData()), 0);
+    const QByteArray up = AbsoluteFolderBytes("link/..");
+    const QByteArray here = AbsoluteFolderBytes("./link/");
+    EXPECT_EQ(::chdir(before), 0);
+    std::free(before);
+    EXPECT_EQ(up, real(fx.at("a")));
+    EXPECT_EQ(here, real(fx.at("c")) + "/link");
 }
 
 // ---------------------------------------------------------------------------------------

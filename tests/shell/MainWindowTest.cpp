@@ -8,6 +8,7 @@
 #include "ChartPainter.h"
 #include "Fixture.h"
 #include "FlatListView.h"
+#include "FolderPath.h"
 #include "FolderPicker.h"
 #include "FolderScanner.h"
 #include "NodeListModel.h"
@@ -25,11 +26,13 @@
 #include <QApplication>
 #include <QChartView>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -638,3 +641,33 @@ TEST_F(MainWindowTest, ScanMenuCountsHardLinksOnceWhenAsked)
     EXPECT_EQ(total(), 1332u);
     EXPECT_EQ(treeModel()->scan()->nodeCount(), 9u) << "both names stay in the lists";
 }
+
+namespace {
+
+// Takes the file URLs the desktop would have opened.
+class FileUrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, TheDesktopIsAskedForAFolderByItsBytes)
+{
+    FileUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    // Not UTF-8, a blank, and the characters a URL gives a meaning to.
+    const QByteArray folder("/tmp/x\xff y%25#?z");
+    ASSERT_TRUE(window->Ctrl->openFolder(folder));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(LocalPathBytes(catcher.urls[0]), folder) << catcher.urls[0].toEncoded().toStdString();
+}
+
+#include "MainWindowTest.moc"
