@@ -172,7 +172,6 @@ public:
     // desktop's file manager, a file in its default application (replaceable in
     // tests); false when nothing could be started.
     std::function<bool(const QByteArray &path)> openFolder;
-    // Range items of the configuration that could not be read and were left out.
 
 signals:
     void currentNodeChanged(NodeIndex node);
