@@ -37,6 +37,10 @@
 
 namespace {
 
+// The tool tips of a list's five export buttons.
+constexpr const char *AllExportTips[] = {
+    "Export to HTML", "Export to XML", "Export to Text", "Export to CSV", "Export to Excel"};
+
 // Records the wait dialog coming up (with the text it shows) and going down, and
 // tells `onShow` of it coming up.
 class WaitWatcher : public QObject
@@ -291,8 +295,7 @@ TEST_F(ExportCommandsTest, AnEmptyListGivesAnEmptyFileAndIsFinishedButNoScanGive
     window.reset();
     openWindow();
     watch();
-    for (const char *tip :
-        {"Export to HTML", "Export to XML", "Export to Text", "Export to CSV", "Export to Excel"}) {
+    for (const char *tip : AllExportTips) {
         SCOPED_TRACE(tip);
         events.clear();
         chosen = out.filePath(QStringLiteral("tree.out"));
@@ -310,8 +313,7 @@ TEST_F(ExportCommandsTest, WhileAScanRunsExportsWriteNothingAndSayWhy)
     // The scan's result comes back through the event loop, which nothing below runs.
     ASSERT_TRUE(window->ScanPath(fx.path()));
     ASSERT_TRUE(window->isScanning());
-    for (const char *tip :
-        {"Export to HTML", "Export to XML", "Export to Text", "Export to CSV", "Export to Excel"}) {
+    for (const char *tip : AllExportTips) {
         SCOPED_TRACE(tip);
         events.clear();
         chosen = out.filePath(QStringLiteral("during.out"));
@@ -390,8 +392,7 @@ TEST_F(ExportCommandsTest, ClosingTheWindowGivesUpTheExportUnderWay)
         if (text == QLatin1String("Export to file.."))
             window->close();
     };
-    for (const char *tip :
-        {"Export to HTML", "Export to XML", "Export to Text", "Export to CSV", "Export to Excel"}) {
+    for (const char *tip : AllExportTips) {
         SCOPED_TRACE(tip);
         window->show();
         events.clear();
