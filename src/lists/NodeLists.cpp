@@ -14,12 +14,7 @@ NodeRows PathListRows(
     const std::shared_ptr<const CatalogTree> &tree, const TreeOrder &order, NodeIndex current)
 {
     NodeRows rows;
-    if (!tree || current == NoNode || current >= tree->nodeCount())
-        return rows;
-    rows.tree = tree;
-    if (!tree->isFolder(current)) {
-        rows.nodes.push_back(current);
-    } else {
+    if (StartRowsOf(rows, tree, current)) {
         const std::uint32_t count = tree->childCount(current);
         rows.nodes.reserve(count);
         for (std::uint32_t row = 0; row < count; ++row)
@@ -27,6 +22,17 @@ NodeRows PathListRows(
     }
     UpdatePercentages(rows);
     return rows;
+}
+
+bool StartRowsOf(NodeRows &rows, const std::shared_ptr<const CatalogTree> &tree, NodeIndex current)
+{
+    if (!tree || current == NoNode || current >= tree->nodeCount())
+        return false;
+    rows.tree = tree;
+    if (tree->isFolder(current))
+        return true;
+    rows.nodes.push_back(current);
+    return false;
 }
 
 void UpdatePercentages(NodeRows &rows)

@@ -16,6 +16,11 @@ class TreeOrder;
 NodeRows PathListRows(
     const std::shared_ptr<const CatalogTree> &tree, const TreeOrder &order, NodeIndex current);
 
+// The start every list of `current` shares: no rows when the tree has no such node,
+// `current` alone when it is not a folder. True when it is a folder of `tree`, whose
+// entries the caller then adds.
+bool StartRowsOf(NodeRows &rows, const std::shared_ptr<const CatalogTree> &tree, NodeIndex current);
+
 // Makes every row's SizePercentage its share of the sum of the rows' sizes ("0" for
 // every row when that sum is 0). A row without a size adds nothing to the sum and
 // keeps an empty percentage.

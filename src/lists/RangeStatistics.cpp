@@ -268,11 +268,7 @@ NodeRows SliceListRows(const std::shared_ptr<const CatalogTree> &tree, const Tre
     NodeIndex current, SliceKind kind, const QString &key)
 {
     NodeRows rows;
-    if (!tree || current == NoNode || current >= tree->nodeCount())
-        return rows;
-    rows.tree = tree;
-    if (!tree->isFolder(current)) {
-        rows.nodes.push_back(current);
+    if (!StartRowsOf(rows, tree, current)) {
         UpdatePercentages(rows);
         return rows;
     }

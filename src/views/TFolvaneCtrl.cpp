@@ -90,7 +90,7 @@ TFolvaneCtrl::TFolvaneCtrl(const Controls &controls, Ranges ranges, bool sizeBar
     }
     connect(m_c.VT->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &current) { TreeChange(current); });
-    connect(m_c.VTList, &QTreeView::doubleClicked, this,
+    connect(m_c.VTList, &QAbstractItemView::doubleClicked, this,
         [this](const QModelIndex &index) { PathListDblClick(index); });
 
     const auto painterOf = [this](QChartView *view) {
