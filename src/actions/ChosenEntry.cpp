@@ -1,6 +1,7 @@
 #include "ChosenEntry.h"
 
 #include "FolderDescriptors.h"
+#include "MountTable.h"
 #include "SafeFile.h"
 
 #include <cerrno>
@@ -12,21 +13,44 @@
 #define STATX_ATTR_MOUNT_ROOT 0x00002000
 #endif
 
-ChosenEntry::ChosenEntry(const CatalogTree &tree, NodeIndex node)
+namespace {
+
+const QString NotWhatScanFound = QStringLiteral("it is no longer what the scan found");
+
+// Whether the folder open at `fd` is the one the scan found as `identity`.
+bool isSameFolder(int fd, const EntryIdentity &identity)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && std::uint64_t(st.st_dev) == identity.device
+        && std::uint64_t(st.st_ino) == identity.inode;
+}
+
+// Gone or put in another place: ENOENT for a name no longer there, ELOOP for a link,
+// ENOTDIR for a file where a folder stood.
+bool isAbsence(int error)
+{
+    return error == ENOENT || error == ELOOP || error == ENOTDIR;
+}
+
+} // namespace
+
+ChosenEntry::ChosenEntry(const CatalogTree &tree, NodeIndex node, Use use)
 {
     if (node >= tree.nodeCount() || tree.isRetired(node)) {
-        refuse(QStringLiteral("it is no longer in the scan"));
+        refuse(State::Refused, QStringLiteral("it is no longer in the scan"));
         return;
     }
     m_path = tree.fullPathBytes(node);
-    if (node == tree.top()) {
-        refuse(QStringLiteral("the scanned folder itself is never removed"));
+    if (use == Use::Remove && node == tree.top()) {
+        refuse(State::Refused, QStringLiteral("the scanned folder itself is never removed"));
         return;
     }
-    m_name = tree.nameBytes(node).toByteArray();
-    check(tree, node);
-    if (!usable())
+    m_name = node == tree.top() ? m_path : tree.nameBytes(node).toByteArray();
+    check(tree, node, use);
+    if (!usable()) {
         m_folder.reset();
+        m_self.reset();
+    }
 }
 
 dev_t ChosenEntry::device() const
@@ -34,65 +58,128 @@ dev_t ChosenEntry::device() const
     return makedev(m_status.stx_dev_major, m_status.stx_dev_minor);
 }
 
-void ChosenEntry::refuse(const QString &reason, int error)
+bool ChosenEntry::refuse(State state, const QString &reason, int error)
 {
+    m_state = state;
     m_reason = reason;
     m_error = error;
+    return false;
 }
 
-void ChosenEntry::check(const CatalogTree &tree, NodeIndex node)
+// The top as the scan opened it: by its path, through links.
+bool ChosenEntry::openTop(const CatalogTree &tree)
 {
-    const auto missing = [this](int error) {
-        // Gone, or something other than the folder the scan walked stands in its
-        // place (ELOOP: a link, ENOTDIR: a file): the entry is not where it was.
-        if (error == ENOENT || error == ELOOP || error == ENOTDIR)
-            refuse(QStringLiteral("it no longer exists"));
+    const QByteArray top = tree.nameBytes(tree.top()).toByteArray();
+    const QString topText = QString::fromUtf8(top);
+    m_folder.reset(::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    if (!m_folder.isOpen()) {
+        const int error = errno;
+        if (isAbsence(error))
+            return refuse(
+                State::Unreachable, QStringLiteral("the scanned folder %1 no longer exists").arg(topText));
+        return refuse(State::Failed, SafeFile::reason(error), error);
+    }
+    if (!isSameFolder(m_folder.get(), tree.identity(tree.top())))
+        return refuse(State::Unreachable,
+            QStringLiteral("the scanned folder %1 is no longer the folder the scan found").arg(topText));
+    return true;
+}
+
+void ChosenEntry::check(const CatalogTree &tree, NodeIndex node, Use use)
+{
+    const EntryIdentity identity = tree.identity(node);
+    if (!identity.known()) {
+        const ScanComparison *comparison = tree.comparison();
+        if (comparison && node < comparison->change.size()
+            && comparison->change[node] == EntryChange::Removed)
+            refuse(State::Refused, QStringLiteral("it is only in the earlier scan"));
         else
-            refuse(SafeFile::reason(error), error);
-    };
-    if (tree.node(node).kind() == NodeKind::Unknown) {
-        refuse(QStringLiteral("the scan could not tell what it is (read its folder again)"));
+            refuse(
+                State::Refused, QStringLiteral("the scan could not tell what it is (read its folder again)"));
+        return;
+    }
+    if (!tree.identity(tree.top()).known()) {
+        refuse(State::Refused, QStringLiteral("the scan did not record what its folders are"));
+        return;
+    }
+    if (!openTop(tree))
+        return;
+    if (node == tree.top()) {
+        if (::statx(m_folder.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &m_status) != 0) {
+            refuse(State::Failed, SafeFile::reason(errno), errno);
+            return;
+        }
+        // A description of its own: the reader's listing position is not the holder's.
+        m_self.reset(::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!m_self.isOpen())
+            refuse(State::Failed, SafeFile::reason(errno), errno);
         return;
     }
 
     std::vector<NodeIndex> chain;
     for (NodeIndex n = tree.parent(node); n != tree.top(); n = tree.parent(n))
         chain.push_back(n);
-    // The top as the scan opened it (through links), every folder below it not.
-    m_folder.reset(::open(
-        tree.nameBytes(tree.top()).toByteArray().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-    int error = errno;
-    for (auto it = chain.rbegin(); m_folder.isOpen() && it != chain.rend(); ++it) {
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         Descriptor next(openFolderAt(m_folder.get(), tree.nameBytes(*it).toByteArray().constData()));
-        error = errno;
+        const int error = errno;
+        const QString folder = tree.fullPath(*it);
+        if (!next.isOpen() && !isAbsence(error)) {
+            refuse(State::Failed, SafeFile::reason(error), error);
+            return;
+        }
+        if (!next.isOpen() || !isSameFolder(next.get(), tree.identity(*it))) {
+            refuse(State::Unreachable,
+                QStringLiteral("its folder %1 is no longer the folder the scan found").arg(folder));
+            return;
+        }
         m_folder = std::move(next);
-    }
-    if (!m_folder.isOpen()) {
-        missing(error);
-        return;
     }
 
     if (::statx(m_folder.get(), m_name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
             STATX_TYPE | STATX_INO, &m_status)
         != 0) {
-        missing(errno);
+        const int error = errno;
+        if (error == ENOENT)
+            refuse(State::Gone, QStringLiteral("it no longer exists"));
+        else
+            refuse(State::Failed, SafeFile::reason(error), error);
         return;
     }
-    if (tree.isFolder(node) && !isFolder()) {
-        refuse(QStringLiteral("it is no longer a folder"));
+    if (std::uint64_t(device()) != identity.device || std::uint64_t(inode()) != identity.inode
+        || tree.isFolder(node) != isFolder()) {
+        refuse(State::Changed, NotWhatScanFound);
         return;
     }
-    if (!tree.isFolder(node) && isFolder()) {
-        refuse(QStringLiteral("it is a folder now"));
+    if (!isFolder())
         return;
-    }
-    struct stat folder;
-    if (::fstat(m_folder.get(), &folder) != 0) {
-        missing(errno);
-        return;
-    }
     const bool mountRoot = (m_status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
         && (m_status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    if (isFolder() && (mountRoot || device() != folder.st_dev))
-        refuse(QStringLiteral("another file system is mounted there"));
+    struct stat holder;
+    if (::fstat(m_folder.get(), &holder) != 0) {
+        refuse(State::Failed, SafeFile::reason(errno), errno);
+        return;
+    }
+    if (use == Use::Remove && (mountRoot || device() != holder.st_dev)) {
+        refuse(State::Refused, QStringLiteral("another file system is mounted there"));
+        return;
+    }
+    if (use == Use::Remove) {
+        // What goes to the trash goes with everything below it: a file system mounted
+        // there would go along, and emptying the trash would delete its files.
+        QByteArray below = MountTable::pathOf(m_folder.get(), m_path.left(m_path.lastIndexOf('/')));
+        below = MountTable::mountBelow(below.endsWith('/') ? below + m_name : below + '/' + m_name);
+        if (!below.isEmpty())
+            refuse(State::Refused,
+                QStringLiteral("another file system is mounted below it, at %1")
+                    .arg(QString::fromUtf8(below)));
+        return;
+    }
+    m_self.reset(openFolderAt(m_folder.get(), m_name.constData()));
+    const int error = errno;
+    if (!m_self.isOpen() && !isAbsence(error)) {
+        refuse(State::Failed, SafeFile::reason(error), error);
+        return;
+    }
+    if (!m_self.isOpen() || !isSameFolder(m_self.get(), identity))
+        refuse(State::Changed, NotWhatScanFound);
 }

@@ -58,6 +58,9 @@ RemovalResult removeEach(const CatalogTree &tree, const std::vector<NodeIndex> &
             outcome.reason = entry.reason();
             outcome.error = entry.error();
             outcome.stoppedAt = entry.error() != 0 ? entry.path() : QByteArray();
+            outcome.foundGone = entry.state() == ChosenEntry::State::Gone;
+            if (entry.state() == ChosenEntry::State::Changed)
+                outcome.readAgain = tree.parent(nodes[i]);
             continue;
         }
         act(entry, outcome);

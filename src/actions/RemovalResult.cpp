@@ -6,7 +6,7 @@ std::vector<NodeIndex> RemovalResult::removedNodes() const
 {
     std::vector<NodeIndex> nodes;
     for (const RemovalOutcome &o : outcomes) {
-        if (o.status == RemovalStatus::Removed)
+        if (o.status == RemovalStatus::Removed || o.foundGone)
             nodes.push_back(o.node);
     }
     return nodes;
@@ -16,8 +16,9 @@ std::vector<NodeIndex> RemovalResult::partlyRemovedNodes() const
 {
     std::vector<NodeIndex> nodes;
     for (const RemovalOutcome &o : outcomes) {
-        if (o.partlyRemoved())
-            nodes.push_back(o.node);
+        const NodeIndex folder = o.partlyRemoved() ? o.node : o.readAgain;
+        if (folder != NoNode && std::find(nodes.begin(), nodes.end(), folder) == nodes.end())
+            nodes.push_back(folder);
     }
     return nodes;
 }

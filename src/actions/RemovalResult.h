@@ -32,6 +32,11 @@ struct RemovalOutcome
     std::uint64_t removedEntries = 0;
     // Moved to the trash: where it lies now.
     QByteArray trashedAs;
+    // Skipped, and what the tree shows is no longer on disk: the entry was gone
+    // already (the tree takes it out), or another entry stands in its place in a
+    // folder that is still the one the scan found (that folder is read again).
+    bool foundGone = false;
+    NodeIndex readAgain = NoNode;
 
     bool partlyRemoved() const { return status == RemovalStatus::Failed && removedEntries > 0; }
 };
@@ -41,10 +46,12 @@ struct RemovalResult
     // One for each chosen entry, in the order they were chosen.
     std::vector<RemovalOutcome> outcomes;
 
-    // The entries that are gone: what CatalogTree::removeEntries takes.
+    // The entries that are gone, removed now or found gone: what
+    // CatalogTree::removeEntries takes.
     std::vector<NodeIndex> removedNodes() const;
-    // Folders a deletion stopped in: part of what they held is gone, so they are to
-    // be read again (CatalogTree::replaceFolder with a new scan of each).
+    // Folders to be read again (CatalogTree::replaceFolder with a new scan of each),
+    // each once: those a deletion stopped in, part of what they held gone, and those
+    // where another entry stands in a chosen one's place.
     std::vector<NodeIndex> partlyRemovedNodes() const;
     std::size_t count(RemovalStatus status) const;
 };

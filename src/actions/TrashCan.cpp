@@ -2,6 +2,7 @@
 
 #include "ChosenEntry.h"
 #include "Descriptor.h"
+#include "MountTable.h"
 #include "SafeFile.h"
 
 #include <QtGlobal>
@@ -62,23 +63,6 @@ std::optional<dev_t> deviceOf(QByteArray path)
             return std::nullopt;
         path = parentOf(path);
     }
-}
-
-// The path the system gives the folder open at `fd`: where it is now, whatever
-// links the scan's own path went through.
-QByteArray realPathOf(int fd, const QByteArray &fallback)
-{
-    char buffer[4096];
-    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t length = ::readlink(proc.constData(), buffer, sizeof buffer);
-    if (length > 0 && length < ssize_t(sizeof buffer) && buffer[0] == '/')
-        return QByteArray(buffer, length);
-    char *resolved = ::realpath(fallback.constData(), nullptr);
-    if (!resolved)
-        return fallback;
-    QByteArray path(resolved);
-    std::free(resolved);
-    return path;
 }
 
 // The top of the file system `device` that holds `folder` (a path without links):
@@ -224,7 +208,7 @@ QByteArray TrashCan::infoText(const QByteArray &originalPath, std::time_t delete
 
 TrashCan::Outcome TrashCan::moveToTrash(const ChosenEntry &entry) const
 {
-    const QByteArray folder = realPathOf(entry.folder(), parentOf(entry.path()));
+    const QByteArray folder = MountTable::pathOf(entry.folder(), parentOf(entry.path()));
     const QByteArray original = joined(folder, entry.name());
     if (const std::optional<dev_t> home = deviceOf(m_home); home && *home == entry.device()) {
         Outcome outcome = putInto(m_home, entry, original);

@@ -128,13 +128,49 @@ NodeIndex CatalogTree::removeLeaves(const std::vector<NodeIndex> &leaves, NodeIn
             d.firstChild = d.childCount == 0 ? NoNode : d.firstChild - firstGone;
         }
         m_nodes[i - removed] = d;
+        if (i < m_deviceIds.size()) {
+            m_inodes[i - removed] = m_inodes[i];
+            m_deviceIds[i - removed] = m_deviceIds[i];
+        }
     }
     m_nodes.shrink(m_nodes.size() - leaves.size());
+    if (m_deviceIds.size() > m_nodes.size()) {
+        m_inodes.shrink(m_nodes.size());
+        m_deviceIds.shrink(m_nodes.size());
+    }
     for (auto &entry : m_unreadable)
         entry.first -= before(entry.first);
     for (HardLink &link : m_hardLinks)
         link.node -= before(link.node);
     return follow == NoNode ? NoNode : follow - before(follow);
+}
+
+void CatalogTree::setIdentity(NodeIndex i, EntryIdentity identity)
+{
+    std::uint16_t id = 0;
+    if (identity.known()) {
+        const auto at = std::find(m_devices.begin(), m_devices.end(), identity.device);
+        if (at != m_devices.end()) {
+            id = std::uint16_t(at - m_devices.begin() + 1);
+        } else if (m_devices.size() < 0xFFFF) {
+            m_devices.push_back(identity.device);
+            id = std::uint16_t(m_devices.size());
+        }
+        // Past the table's room the entry has no identity, and no action reaches it.
+    }
+    while (m_deviceIds.size() <= i) {
+        m_inodes.emplaceBack();
+        m_deviceIds.emplaceBack();
+    }
+    m_inodes[i] = id != 0 ? identity.inode : 0;
+    m_deviceIds[i] = id;
+}
+
+EntryIdentity CatalogTree::identity(NodeIndex i) const
+{
+    if (i >= m_deviceIds.size() || m_deviceIds[i] == 0)
+        return {};
+    return {m_devices[m_deviceIds[i] - 1], m_inodes[i]};
 }
 
 void CatalogTree::markUnreadable(NodeIndex i, int error)

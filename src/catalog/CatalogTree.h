@@ -96,6 +96,18 @@ struct HardLink
     std::uint64_t inode;
 };
 
+// What the file system calls an entry: its device and inode number, which neither a
+// rename nor an entry put in its place keeps. Not known (both 0) for a tree read from
+// a scan file and for an entry the scan could not examine.
+struct EntryIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool known() const { return device != 0 || inode != 0; }
+    bool operator==(const EntryIdentity &) const = default;
+};
+
 // The three time stamps of a record, in the order of the age range fields.
 enum class TimeKind : std::uint8_t {
     Create = 0,
@@ -266,6 +278,17 @@ public:
     void addHardLink(const HardLink &link) { m_hardLinks.push_back(link); }
     const std::vector<HardLink> &hardLinks() const { return m_hardLinks; }
 
+    // The identity the scan found each entry with, so that an action on an entry can
+    // check it acts on that very entry. Kept beside the nodes, 10 bytes a node once
+    // one is set (an inode number, and the device as a number in a small table of the
+    // tree's devices), none in a tree that sets none. setIdentity may be called in any
+    // order, after the node was appended.
+    void setIdentity(NodeIndex i, EntryIdentity identity);
+    EntryIdentity identity(NodeIndex i) const;
+    // Whether the tree holds the identities of the entries a scan found (not a tree
+    // read from a scan file): what it shows is on this machine's disks.
+    bool hasIdentities() const { return identity(top()).known(); }
+
     // The comparison with an earlier scan this tree was made by (ScanComparison), or
     // null for a tree of one scan.
     void setComparison(std::shared_ptr<const ScanComparison> comparison)
@@ -275,7 +298,11 @@ public:
     const ScanComparison *comparison() const { return m_comparison.get(); }
 
     // Heap bytes held by nodes and names (for memory figures).
-    std::size_t memoryBytes() const { return m_nodes.memoryBytes() + m_names.memoryBytes(); }
+    std::size_t memoryBytes() const
+    {
+        return m_nodes.memoryBytes() + m_names.memoryBytes() + m_inodes.memoryBytes()
+            + m_deviceIds.memoryBytes();
+    }
 
 private:
     ChunkedArray<CatalogNodeData, 16> m_nodes;
@@ -288,11 +315,19 @@ private:
     RangeClassification m_classification;
     std::shared_ptr<const ScanComparison> m_comparison;
     std::vector<HardLink> m_hardLinks;
+    ChunkedArray<std::uint64_t, 16> m_inodes; // by node, as far as identities were set
+    ChunkedArray<std::uint16_t, 16> m_deviceIds; // 1 + position in m_devices; 0: not known
+    std::vector<std::uint64_t> m_devices;
 
     // What edits share (CatalogTreeEdits.cpp).
     void retire(NodeIndex slot, NodeIndex successor);
     void moveUnreadable(NodeIndex from, NodeIndex to);
     void reserveUnreadable(std::size_t more);
+    // Makes the identities reach `count` nodes, when the tree keeps any: what an edit
+    // calls before the part that must not allocate.
+    void reserveIdentities(std::size_t count);
+    // Copies the identity of `from` in `source` to `to` (reserved before).
+    void copyIdentity(NodeIndex to, const CatalogTree &source, NodeIndex from);
     struct Totals
     {
         std::uint64_t size;

@@ -81,6 +81,40 @@ void CatalogTree::moveUnreadable(NodeIndex from, NodeIndex to)
         insertInto(m_unreadable, to, error);
 }
 
+void CatalogTree::reserveIdentities(std::size_t count)
+{
+    if (m_deviceIds.size() == 0)
+        return;
+    m_inodes.reserve(count);
+    m_deviceIds.reserve(count);
+    while (m_deviceIds.size() < m_nodes.size()) {
+        m_inodes.emplaceBack();
+        m_deviceIds.emplaceBack();
+    }
+}
+
+void CatalogTree::copyIdentity(NodeIndex to, const CatalogTree &source, NodeIndex from)
+{
+    if (m_deviceIds.size() == 0)
+        return;
+    while (m_deviceIds.size() <= to) {
+        m_inodes.emplaceBack();
+        m_deviceIds.emplaceBack();
+    }
+    std::uint16_t id = 0;
+    if (from < source.m_deviceIds.size() && source.m_deviceIds[from] != 0) {
+        id = source.m_deviceIds[from];
+        if (&source != this) {
+            // The device is in this tree's table already (replaceFolder adds them first).
+            const auto at =
+                std::find(m_devices.begin(), m_devices.end(), source.m_devices[std::size_t(id - 1)]);
+            id = at != m_devices.end() ? std::uint16_t(at - m_devices.begin() + 1) : 0;
+        }
+    }
+    m_inodes[to] = id != 0 ? source.m_inodes[from] : 0;
+    m_deviceIds[to] = id;
+}
+
 void CatalogTree::reserveUnreadable(std::size_t more)
 {
     m_unreadable.reserve(m_unreadable.size() + more);
@@ -160,6 +194,7 @@ std::vector<NodeIndex> CatalogTree::removeEntries(const std::vector<NodeIndex> &
     if (m_nodes.size() + moving >= NoNode)
         throw std::length_error("catalog tree is full");
     m_nodes.reserve(m_nodes.size() + moving);
+    reserveIdentities(m_nodes.size() + moving);
     reserveUnreadable(m_unreadable.size());
     std::vector<NodeIndex> pending;
     pending.reserve(below);
@@ -200,6 +235,7 @@ std::vector<NodeIndex> CatalogTree::removeEntries(const std::vector<NodeIndex> &
             moved = m_nodes[from];
             for (std::uint32_t c = 0; c < moved.childCount; ++c)
                 m_nodes[moved.firstChild + c].parent = to;
+            copyIdentity(to, *this, from);
             if (moved.has(CatalogNodeData::Unreadable))
                 moveUnreadable(from, to);
             retire(from, to);
@@ -318,6 +354,14 @@ std::vector<NodeIndex> CatalogTree::replaceFolder(NodeIndex folder, const Catalo
     if (m_names.reserve(nameTotal, longest) >> 40)
         throw std::length_error("catalog names are full");
     reserveUnreadable(m_unreadable.size() + fresh.unreadableFolders().size() + 1);
+    reserveIdentities(base + incoming.size());
+    if (m_deviceIds.size() != 0) {
+        for (const std::uint64_t device : fresh.m_devices) {
+            if (std::find(m_devices.begin(), m_devices.end(), device) == m_devices.end()
+                && m_devices.size() < 0xFFFF)
+                m_devices.push_back(device);
+        }
+    }
 
     // Nothing allocates from here on.
     for (const auto &[slot, next] : old)
@@ -332,6 +376,7 @@ std::vector<NodeIndex> CatalogTree::replaceFolder(NodeIndex folder, const Catalo
         const auto to = NodeIndex(m_nodes.size());
         const QByteArrayView name = fresh.nameBytes(in.from);
         CatalogNodeData &n = m_nodes.emplaceBack();
+        copyIdentity(to, fresh, in.from);
         n = fresh.node(in.from);
         n.parent = in.parent;
         n.firstChild = NoNode;
@@ -365,6 +410,8 @@ std::vector<NodeIndex> CatalogTree::replaceFolder(NodeIndex folder, const Catalo
         f.set(CatalogNodeData::HasWriteTime);
     }
     f.subtreeCount = top.subtreeCount;
+    if (fresh.identity(freshTop).known())
+        copyIdentity(folder, fresh, freshTop);
     if (f.has(CatalogNodeData::Unreadable)) {
         if (const auto at = findIn(m_unreadable, folder); at != m_unreadable.end())
             m_unreadable.erase(at);

@@ -106,7 +106,7 @@ FolderReader::FolderReader(ScanContext &context)
     : m_context(context), m_dirents(std::make_unique_for_overwrite<char[]>(DirentBufferSize)),
       m_filled(std::make_unique_for_overwrite<CatalogNodeData[]>(FillBatch)),
       m_nameAt(std::make_unique_for_overwrite<std::size_t[]>(FillBatch)),
-      m_links(std::make_unique<Link[]>(FillBatch))
+      m_seen(std::make_unique<Seen[]>(FillBatch))
 {
     m_names.reserve(FillBatch * 32);
     m_vanished.reserve(FillBatch);
@@ -307,12 +307,13 @@ void FolderReader::examineTaken(int fd, NodeIndex first, std::size_t count, cons
         for (std::size_t i = 0; look && i < batch; ++i) {
             const char *name = m_names.data() + m_nameAt[i];
             struct statx sx;
-            m_links[i] = Link();
+            m_seen[i] = Seen();
             if (statEntry(fd, name, &sx) == 0) {
                 m_filled[i] = CatalogNodeData();
                 fillFromStatx(m_filled[i], sx);
-                if (!S_ISDIR(sx.stx_mode) && (sx.stx_mask & STATX_NLINK) && sx.stx_nlink > 1)
-                    m_links[i] = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, sx.stx_nlink};
+                const bool linked = !S_ISDIR(sx.stx_mode) && (sx.stx_mask & STATX_NLINK) && sx.stx_nlink > 1;
+                m_seen[i] = {
+                    makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, linked ? sx.stx_nlink : 0};
             } else if (errno == ENOENT) { // gone since it was listed: taken out as the scan ends
                 m_filled[i] = CatalogNodeData();
                 m_vanished.push_back(std::uint32_t(i));
@@ -326,10 +327,12 @@ void FolderReader::examineTaken(int fd, NodeIndex first, std::size_t count, cons
             const NodeIndex child = first + NodeIndex(done + i);
             CatalogNodeData &n = tree.node(child);
             CatalogNodeData d = m_filled[i];
-            if (look && m_links[i].inode != 0) {
-                const Link &link = m_links[i];
-                tree.addHardLink({child, link.links, link.device, link.inode});
-                if (countLinksOnce && !m_context.firstLink(link.device, link.inode)) {
+            const Seen &seen = m_seen[i];
+            if (look && (seen.device != 0 || seen.inode != 0))
+                tree.setIdentity(child, {seen.device, seen.inode});
+            if (look && seen.links != 0) {
+                tree.addHardLink({child, seen.links, seen.device, seen.inode});
+                if (countLinksOnce && !m_context.firstLink(seen.device, seen.inode)) {
                     d.size = 0;
                     d.diskSize = 0;
                 }

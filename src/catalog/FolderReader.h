@@ -84,13 +84,15 @@ private:
     // The batch being examined: what each entry becomes, and its name.
     std::unique_ptr<CatalogNodeData[]> m_filled;
     std::unique_ptr<std::size_t[]> m_nameAt;
-    struct Link
+    // What statx told of an entry of the batch beyond its node: its identity, and its
+    // link count for a file of several links.
+    struct Seen
     {
         std::uint64_t device = 0;
-        std::uint64_t inode = 0; // 0: not a file of several links
-        std::uint32_t links = 0;
+        std::uint64_t inode = 0; // both 0: not examined
+        std::uint32_t links = 0; // 0: not a file of several links
     };
-    std::unique_ptr<Link[]> m_links;
+    std::unique_ptr<Seen[]> m_seen;
     std::vector<std::uint32_t> m_vanished; // entries of the batch gone since the listing
     std::string m_names;
     std::vector<char *> m_blocks; // mapped pages; null where given back

@@ -79,6 +79,11 @@ const char *ScanStopText(ScanStop stop)
 
 ScanResult ScanFolder(const QByteArray &folderPath, const ScanOptions &options)
 {
+    return ScanFolderAt(-1, folderPath, options);
+}
+
+ScanResult ScanFolderAt(int folderFd, const QByteArray &folderPath, const ScanOptions &options)
+{
     ScanResult result;
     std::shared_ptr<CatalogTree> built;
     try {
@@ -90,7 +95,8 @@ ScanResult ScanFolder(const QByteArray &folderPath, const ScanOptions &options)
     }
     CatalogTree &tree = *built;
 
-    int topFd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    int topFd = folderFd >= 0 ? ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                              : ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (topFd < 0) {
         result.error = errno;
         result.stop = outOfDescriptors(result.error) ? ScanStop::NoDescriptors : ScanStop::TopUnreadable;

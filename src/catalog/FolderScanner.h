@@ -81,3 +81,6 @@ const char *ScanStopText(ScanStop stop);
 // is left out, as if the folder had been listed a moment later. Never throws for lack of memory; that and any other failure met during the
 // walk end the scan with their stop.
 ScanResult ScanFolder(const QByteArray &folderPath, const ScanOptions &options = {});
+// Scans the folder open at `folderFd` (which stays the caller's), named `folderPath`
+// in the tree: a folder found and checked before, read whatever its path leads to now.
+ScanResult ScanFolderAt(int folderFd, const QByteArray &folderPath, const ScanOptions &options = {});

@@ -26,6 +26,7 @@ void ScanContext::setTop(int topFd)
     struct stat st;
     if (::fstat(topFd, &st) == 0) {
         m_topDevice = st.st_dev;
+        m_tree.setIdentity(m_tree.top(), {st.st_dev, st.st_ino});
         m_tree.node(m_tree.top()).diskSize = std::uint64_t(st.st_blocks) * 512;
     }
 }

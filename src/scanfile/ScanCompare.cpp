@@ -34,6 +34,8 @@ std::shared_ptr<CatalogTree> CompareScans(
         top.childCount = 0;
         if (const int error = later.unreadableError(later.top()))
             tree->markUnreadable(0, error);
+        if (const EntryIdentity identity = later.identity(later.top()); identity.known())
+            tree->setIdentity(0, identity);
     }
     // Where each node of the result came from, in either scan (NoNode: not there).
     std::vector<NodeIndex> fromLater {later.top()}, fromEarlier {earlier.top()};

@@ -1,6 +1,7 @@
 #include "RemovalJob.h"
 
 #include "EntryRemoval.h"
+#include "FolderToRead.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -22,9 +23,14 @@ void RemovalJob::start(std::shared_ptr<const CatalogTree> tree, std::vector<Node
                                options = std::move(rescanOptions)] {
         RemovalJobResult result;
         result.removal = permanently ? DeletePermanently(*tree, nodes) : MoveToTrash(*tree, nodes);
-        // What a deletion left of a folder is read again, so that it shows as it is.
-        for (const NodeIndex folder : result.removal.partlyRemovedNodes())
-            result.rescans.emplace_back(folder, ScanFolder(tree->fullPathBytes(folder), options));
+        // What a deletion left of a folder, and a folder where another entry stands in
+        // a chosen one's place, are read again, so that they show as they are.
+        for (const NodeIndex folder : result.removal.partlyRemovedNodes()) {
+            const FolderToRead target = FindFolderToRead(*tree, folder);
+            if (target.folder != NoNode)
+                result.rescans.emplace_back(target.folder,
+                    ScanFolderAt(target.open->get(), tree->fullPathBytes(target.folder), options));
+        }
         QMetaObject::invokeMethod(
             self.data(),
             [self, result = std::move(result)] {

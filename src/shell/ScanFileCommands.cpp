@@ -68,7 +68,7 @@ ScanFileCommands::ScanFileCommands(TFormMain &window, QMenu *file, QAction *befo
             m_window.showProblem(problem);
     });
     connect(actHideRemoved, &QAction::toggled, this, [this] {
-        if (showsStoredScan() && m_earlier && !m_window.isScanning()) {
+        if (m_stored && m_window.Ctrl->Scan() == m_stored && m_earlier && !m_window.isScanning()) {
             m_reading = QStringLiteral("the comparison");
             compare(m_later, m_earlier);
         }
@@ -86,7 +86,13 @@ ScanFileOptions ScanFileCommands::readOptions() const
 
 bool ScanFileCommands::showsStoredScan() const
 {
-    return m_stored && m_window.Ctrl && m_window.Ctrl->Scan() == m_stored;
+    return m_stored && m_window.Ctrl && m_window.Ctrl->Scan() == m_stored && !m_stored->hasIdentities();
+}
+
+void ScanFileCommands::scanEdited()
+{
+    m_earlier = nullptr;
+    m_later = nullptr;
 }
 
 QString ScanFileCommands::SaveScan(const QString &path)

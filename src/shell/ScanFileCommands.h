@@ -30,9 +30,14 @@ public:
     void OpenScans(const QStringList &paths);
     void CompareWith(const QString &path);
 
-    // Whether the scan shown was opened from files or made by a comparison: it stands
-    // for no folder on this machine, so nothing of it is removed or read again.
+    // Whether the scan shown was opened from files, or made by comparing one: it
+    // stands for no folder on this machine, so nothing of it is removed or read
+    // again. A comparison of a scan of this machine keeps that scan's entries, which
+    // are acted on as in the scan itself.
     bool showsStoredScan() const;
+    // The scan shown was changed in place (entries removed, folders read again): a
+    // comparison shown is not made again from the scans it came from.
+    void scanEdited();
 
     QAction *actSave = nullptr;
     QAction *actOpen = nullptr;

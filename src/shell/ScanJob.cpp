@@ -41,7 +41,8 @@ void ScanJob::launch(Work work, Deliver deliver)
         });
 }
 
-void ScanJob::start(const QByteArray &folderPath, ScanOptions options)
+void ScanJob::start(
+    const QByteArray &folderPath, ScanOptions options, std::shared_ptr<const Descriptor> opened)
 {
     const QPointer<ScanJob> self(this);
     options.progress = [self](std::uint64_t entries, const QByteArray &folder) {
@@ -55,9 +56,11 @@ void ScanJob::start(const QByteArray &folderPath, ScanOptions options)
             Qt::QueuedConnection);
     };
     launch(
-        [folderPath, options = std::move(options)](const std::atomic<bool> *cancel) mutable {
+        [folderPath, options = std::move(options), opened = std::move(opened)](
+            const std::atomic<bool> *cancel) mutable {
             options.cancel = cancel;
-            return ScanFolder(folderPath, options);
+            return opened ? ScanFolderAt(opened->get(), folderPath, options)
+                          : ScanFolder(folderPath, options);
         },
         [](ScanJob &job, const ScanResult &result, double seconds) { emit job.finished(result, seconds); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Descriptor.h"
 #include "FolderScanner.h"
 #include "ScanFileReader.h"
 
@@ -22,8 +23,10 @@ public:
     explicit ScanJob(QObject *parent = nullptr);
     ~ScanJob() override; // cancels a running scan and waits for it
 
-    // Scans with `options` (their progress and cancel are the job's own).
-    void start(const QByteArray &folderPath, ScanOptions options = {});
+    // Scans with `options` (their progress and cancel are the job's own): the folder
+    // at `folderPath`, or the folder `opened` when given (named `folderPath`).
+    void start(const QByteArray &folderPath, ScanOptions options = {},
+        std::shared_ptr<const Descriptor> opened = nullptr);
     // Runs `read` on the job's thread instead of a scan (opening scan files, comparing
     // with one), with the job's cancel flag; `opened` brings its result back.
     void startReading(std::function<ScanFileResult(const std::atomic<bool> *cancel)> read);

@@ -13,6 +13,7 @@
 #include "FlatListView.h"
 #include "FolderPath.h"
 #include "FolderPicker.h"
+#include "FolderToRead.h"
 #include "HelpPage.h"
 #include "NodeListModel.h"
 #include "ScanCounts.h"
@@ -107,10 +108,9 @@ QString scanSummary(const ScanResult &result, double seconds)
 
 // The scan's figures as they stand: "6,263 entries (5,170 files, 1,093 folders),
 // 118.70 MB in files, 121.02 MB on disk".
-// Why a scan opened from files, or a comparison, is neither changed nor read again.
+// Why a scan opened from files, or a comparison of one, is neither changed nor read again.
 const QString StoredScanRefusal = QStringLiteral(
-    "This scan was opened from a file or compared: it stands for no folder here, so nothing is removed or "
-    "read again");
+    "This scan was opened from a file: it stands for no folder here, so nothing is removed or read again");
 
 QString scanFigures(const CatalogTree &tree)
 {
@@ -798,6 +798,7 @@ void TFormMain::removalFinished(const RemovalJobResult &result, bool permanently
 {
     WaitForm->ShowWait(false, false);
     btnOpen->setEnabled(true);
+    ScanFiles->scanEdited();
     Ctrl->RemoveFromScan(result.removal.removedNodes());
     for (const auto &[folder, fresh] : result.rescans) {
         const NodeIndex now = Ctrl->Scan()->successor(folder);
@@ -838,18 +839,30 @@ void TFormMain::Refresh(QAbstractItemView *grid, bool whole)
         return;
     }
     const CatalogTree &tree = *Ctrl->Scan();
-    NodeIndex folder = tree.top();
+    NodeIndex chosen = tree.top();
     if (!whole) {
-        const std::vector<NodeIndex> chosen = Actions->targets(grid);
-        folder = chosen.empty() ? tree.top() : chosen.front();
-        if (!tree.isFolder(folder) && folder != tree.top())
-            folder = tree.parent(folder);
+        const std::vector<NodeIndex> targets = Actions->targets(grid);
+        chosen = targets.empty() ? tree.top() : targets.front();
     }
-    m_refreshing = folder;
+    // The folder is read where the scan found it, never through what was put in its
+    // place; when that is gone, the folder above it that still is.
+    const FolderToRead target = FindFolderToRead(tree, chosen);
+    if (target.folder == NoNode) {
+        if (whole) {
+            // Refresh All of a folder that is another now: a new scan of its path.
+            WaitForm->SetWaitText(QStringLiteral("Loading info.."));
+            ScanPath(tree.fullPathBytes(tree.top()));
+        } else {
+            SB->setText(QStringLiteral("Nothing was read again: %1").arg(target.problem));
+        }
+        return;
+    }
+    m_refreshing = target.folder;
+    m_refreshNote = target.problem;
     btnOpen->setEnabled(false);
-    WaitForm->SetWaitText(QStringLiteral("Reading %1 again").arg(tree.fullPath(folder)));
+    WaitForm->SetWaitText(QStringLiteral("Reading %1 again").arg(tree.fullPath(target.folder)));
     WaitForm->ShowWait(true, true);
-    m_scan.start(tree.fullPathBytes(folder), scanOptions());
+    m_scan.start(tree.fullPathBytes(target.folder), scanOptions(), target.open);
 }
 
 void TFormMain::refreshFinished(const ScanResult &result, double seconds)
@@ -870,13 +883,17 @@ void TFormMain::refreshFinished(const ScanResult &result, double seconds)
     }
     if (result.stop == ScanStop::TopUnreadable && (result.error == ENOENT || result.error == ENOTDIR)
         && folder != tree.top()) {
+        ScanFiles->scanEdited();
         Ctrl->RemoveFromScan({folder});
         SB->setText(QStringLiteral("%1 no longer exists; ").arg(path) + scanFigures(*Ctrl->Scan()));
         emit scanShown();
         return;
     }
+    ScanFiles->scanEdited();
     Ctrl->ReplaceInScan(folder, *result.tree);
-    SB->setText(QStringLiteral("Refreshed %1 in %2 s; ").arg(path, QLocale().toString(seconds, 'f', 2))
+    const QString note = std::exchange(m_refreshNote, QString());
+    SB->setText((note.isEmpty() ? QString() : note + QStringLiteral("; "))
+        + QStringLiteral("Refreshed %1 in %2 s; ").arg(path, QLocale().toString(seconds, 'f', 2))
         + scanFigures(*Ctrl->Scan()));
     emit scanShown();
 }

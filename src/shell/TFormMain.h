@@ -166,4 +166,5 @@ private:
     bool m_shown = false;
     // The folder a running refresh reads again (NoNode: the running scan is a new one).
     NodeIndex m_refreshing = NoNode;
+    QString m_refreshNote; // why the folder read again is not the one asked for
 };

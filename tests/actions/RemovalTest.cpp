@@ -1,4 +1,5 @@
 #include "EntryRemoval.h"
+#include "MountTable.h"
 #include "RemovalFixture.h"
 #include "RunAsNobody.h"
 #include "TreeComparison.h"
@@ -135,50 +136,58 @@ TEST(Removal, DeletesFoldersOfAnyDepth)
     EXPECT_FALSE(Exists(fx.at("deep")));
 }
 
+void run(const Fixture &fx, const std::string &command)
+{
+    const std::string line = "cd '" + fx.path().toStdString() + "' && " + command;
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+}
+
 // An entry that is no longer what the scan found is skipped, and nothing is touched:
-// not the entry, not what stands in its place.
+// not the entry, not what stands in its place. The scan's top, every folder on the
+// way and the entry must have the device and inode the scan saw. The tree then shows
+// what is on disk: an entry found gone is taken out, a folder where another entry
+// stands in the chosen one's place is read again.
 TEST(Removal, SkipsWhatChangedSinceTheScan)
 {
+    enum Follow {
+        Nothing,
+        TakeOut,
+        ReadFolder
+    };
     const struct
     {
         const char *what;
         QByteArray chosen;
-        std::function<void(const Fixture &)> change;
-        const char *reason;
+        const char *change; // a shell command in the scanned folder
+        const char *reason; // "%1" stands for the scanned folder
+        Follow follow;
     } cases[] = {
-        {"vanished", "a.txt", [](const Fixture &fx) { ::unlink(fx.at("a.txt").constData()); },
-            "it no longer exists"},
-        {"a folder become a file", "h",
-            [](const Fixture &fx) {
-                ::rmdir(fx.at("h").constData());
-                fx.makeFile("h", 3);
-            },
-            "it is no longer a folder"},
-        {"a file become a folder", "a.txt",
-            [](const Fixture &fx) {
-                ::unlink(fx.at("a.txt").constData());
-                fx.makeFolder("a.txt");
-            },
-            "it is a folder now"},
-        {"a link become a folder", "link",
-            [](const Fixture &fx) {
-                ::unlink(fx.at("link").constData());
-                fx.makeFolder("link");
-                fx.makeFile("link/inner", 1);
-            },
-            "it is a folder now"},
+        {"vanished", "a.txt", "rm a.txt", "it no longer exists", TakeOut},
+        {"a folder become a file", "h", "rmdir h && echo x > h", "it is no longer what the scan found",
+            ReadFolder},
+        {"a file become a folder", "a.txt", "rm a.txt && mkdir a.txt", "it is no longer what the scan found",
+            ReadFolder},
+        {"a link become a folder", "link", "rm link && mkdir link && touch link/inner",
+            "it is no longer what the scan found", ReadFolder},
+        // Renamed away and another put under its name, at every depth.
+        {"a folder renamed, another in its place", "b", "mv b b_old && mv i b",
+            "it is no longer what the scan found", ReadFolder},
+        {"a file renamed, another in its place", "b/d/e", "mv b/d/e b/d/e_old && mv b/d/f b/d/e",
+            "it is no longer what the scan found", ReadFolder},
+        {"two siblings swapped", "a.txt", "mv a.txt t && mv h a.txt && mv t h",
+            "it is no longer what the scan found", ReadFolder},
+        {"a folder on the way renamed, another in its place", "b/d/f",
+            "mv b/d b/d_old && mkdir b/d && echo 1234567 > b/d/f",
+            "its folder %1/b/d is no longer the folder the scan found", Nothing},
+        {"a folder on the way swapped with a sibling", "i/k/l",
+            "mv i t && mv b i && mv t b && mkdir -p i/k && touch i/k/l",
+            "its folder %1/i is no longer the folder the scan found", Nothing},
         // A folder on the way swapped for a link to another holding the same name:
         // that one is never reached.
         {"its folder become a link", "i/j",
-            [](const Fixture &fx) {
-                fx.makeFolder("elsewhere");
-                fx.makeFile("elsewhere/j", 1);
-                [[maybe_unused]] const int removed =
-                    std::system(("rm -rf '" + fx.at("i").toStdString() + "'").c_str());
-                fx.makeLink("i", "elsewhere");
-            },
-            "it no longer exists"},
-        {"the scan's top", "", [](const Fixture &) {}, "the scanned folder itself is never removed"},
+            "mkdir elsewhere && touch elsewhere/j && rm -rf i && ln -s elsewhere i",
+            "its folder %1/i is no longer the folder the scan found", Nothing},
+        {"the scan's top", "", "true", "the scanned folder itself is never removed", Nothing},
     };
     for (const Removal removal : Both) {
         for (const auto &c : cases) {
@@ -187,18 +196,128 @@ TEST(Removal, SkipsWhatChangedSinceTheScan)
             Fixture fx;
             MakeSampleTree(fx);
             const auto tree = CompleteScan(fx.path());
-            c.change(fx);
+            run(fx, c.change);
             const auto before = CompleteScan(fx.path());
 
             const RemovalResult result = removeEntries(removal, *tree, {NodeAtPath(*tree, c.chosen)});
             ASSERT_EQ(result.outcomes.size(), 1u);
-            EXPECT_EQ(result.outcomes[0].status, RemovalStatus::Skipped) << what;
-            EXPECT_EQ(result.outcomes[0].reason.toStdString(), c.reason) << what;
-            EXPECT_TRUE(result.removedNodes().empty());
+            const RemovalOutcome &o = result.outcomes[0];
+            EXPECT_EQ(o.status, RemovalStatus::Skipped) << what;
+            EXPECT_EQ(o.reason, QString::fromUtf8(c.reason).arg(QString::fromUtf8(fx.path()))) << what;
             EXPECT_EQ(JoinLines(TreeDifferences(*before, *CompleteScan(fx.path()))), "") << what;
+            EXPECT_FALSE(Exists(trash.files())) << what;
+            EXPECT_EQ(o.foundGone, c.follow == TakeOut) << what;
+            EXPECT_EQ(o.readAgain, c.follow == ReadFolder ? tree->parent(o.node) : NoNode) << what;
+            if (c.follow != Nothing)
+                expectTreeFollows(*tree, result, fx.path(), what);
+        }
+    }
+}
+
+// What the scan's top and the folders on the way lead to now is never acted on in
+// place of what the scan found: a link put in place of the top, a file system
+// mounted over a folder on the way or below a chosen folder.
+TEST(Removal, NeverReachesPastTheScannedFolders)
+{
+    const auto layout = [](const Fixture &fx) {
+        for (const char *folder :
+            {"top", "top/sub", "top/P", "top/P/Q", "top/N", "top/N/bind", "other", "other/sub", "other/Q"})
+            fx.makeFolder(folder);
+        for (const char *file :
+            {"top/big", "top/sub/s", "top/P/Q/q", "other/big", "other/sub/s", "other/Q/q"})
+            fx.makeFile(file, 3);
+    };
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount()
+        {
+            if (!path.isEmpty())
+                ::umount2(path.constData(), MNT_DETACH);
+        }
+    };
+    for (const Removal removal : Both) {
+        const std::string what = nameOf(removal);
+        {
+            // The scanned folder moved away and a link to another put under its name.
+            const TemporaryTrash trash;
+            Fixture fx;
+            layout(fx);
+            const auto tree = CompleteScan(fx.at("top"));
+            run(fx, "mv top top_real && ln -s other top");
+            const RemovalResult result = removeEntries(removal, *tree, nodesAt(*tree, {"sub", "big"}));
+            for (const RemovalOutcome &o : result.outcomes) {
+                EXPECT_EQ(o.status, RemovalStatus::Skipped) << what;
+                EXPECT_EQ(o.reason,
+                    QStringLiteral("the scanned folder %1 is no longer the folder the scan found")
+                        .arg(QString::fromUtf8(fx.at("top"))));
+            }
+            for (const char *stays : {"other/sub/s", "other/big", "top_real/sub/s", "top_real/big"})
+                EXPECT_TRUE(Exists(fx.at(stays))) << what << " " << stays;
+        }
+    }
+    for (const Removal removal : Both) {
+        const std::string what = nameOf(removal);
+        {
+            // Another folder mounted over one on the way after the scan.
+            const TemporaryTrash trash;
+            Fixture fx;
+            layout(fx);
+            const auto tree = CompleteScan(fx.at("top"));
+            if (::mount(fx.at("other").constData(), fx.at("top/P").constData(), nullptr, MS_BIND, nullptr)
+                != 0)
+                GTEST_SKIP() << "cannot bind-mount here: needs root and a mount namespace that allows it";
+            Unmount unmount {fx.at("top/P")};
+            const RemovalResult result = removeEntries(removal, *tree, nodesAt(*tree, {"P/Q"}));
+            EXPECT_EQ(result.outcomes[0].status, RemovalStatus::Skipped) << what;
+            EXPECT_EQ(result.outcomes[0].reason,
+                QStringLiteral("its folder %1 is no longer the folder the scan found")
+                    .arg(QString::fromUtf8(fx.at("top/P"))));
+            EXPECT_TRUE(Exists(fx.at("other/Q/q"))) << what;
+            ::umount2(fx.at("top/P").constData(), MNT_DETACH);
+            unmount.path.clear();
+            EXPECT_TRUE(Exists(fx.at("top/P/Q/q"))) << what;
+        }
+        {
+            // Another folder mounted below the chosen one before the scan: neither
+            // trashed with it (emptying the trash would delete its files) nor deleted.
+            const TemporaryTrash trash;
+            Fixture fx;
+            layout(fx);
+            if (::mount(
+                    fx.at("other").constData(), fx.at("top/N/bind").constData(), nullptr, MS_BIND, nullptr)
+                != 0)
+                GTEST_SKIP() << "cannot bind-mount here: needs root and a mount namespace that allows it";
+            const Unmount unmount {fx.at("top/N/bind")};
+            const auto tree = CompleteScan(fx.at("top"));
+            const RemovalResult result = removeEntries(removal, *tree, nodesAt(*tree, {"N"}));
+            EXPECT_EQ(result.outcomes[0].status, RemovalStatus::Skipped) << what;
+            EXPECT_EQ(result.outcomes[0].reason,
+                QStringLiteral("another file system is mounted below it, at %1")
+                    .arg(QString::fromUtf8(fx.at("top/N/bind"))));
+            EXPECT_TRUE(Exists(fx.at("top/N/bind/big"))) << what;
             EXPECT_FALSE(Exists(trash.files())) << what;
         }
     }
+}
+
+// The table of mounts writes a space, a tab, a newline and a backslash as octal
+// escapes; any other byte stands for itself.
+TEST(MountTable, DecodesMountPoints)
+{
+    const struct
+    {
+        QByteArray field;
+        QByteArray path;
+    } cases[] = {
+        {"/mnt/plain", "/mnt/plain"},
+        {"/mnt/a\\040b", "/mnt/a b"},
+        {"/mnt/t\\011n\\012b\\134", "/mnt/t\tn\nb\\"},
+        {"/mnt/odd\\04", "/mnt/odd\\04"}, // cut short: kept as it stands
+        {"/mnt/\xff\xfe", "/mnt/\xff\xfe"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MountTable::decodeMountPoint(c.field), c.path) << c.field.toStdString();
 }
 
 // Entries chosen twice or below another chosen one go with it and say so.
@@ -359,8 +478,7 @@ TEST(Removal, KeepsToEachFileSystem)
     EXPECT_EQ(ReadRecord(fx.at("mnt/.Trash/" + uid + "/info/sub.trashinfo")).path, "sub");
     EXPECT_FALSE(Exists(trash.files()));
 
-    // Deleting the folder that holds the mount point stops at it; the mount point
-    // itself is not chosen at all.
+    // A mount point is not removed, nor a folder holding one: nothing of it goes.
     fx.makeFile("mnt/keep", 1);
     tree = CompleteScan(fx.path());
     result = DeletePermanently(*tree, nodesAt(*tree, {"mnt"}));
@@ -374,9 +492,11 @@ TEST(Removal, KeepsToEachFileSystem)
     fx.makeFile("holder/x/keep", 1);
     tree = CompleteScan(fx.path());
     result = DeletePermanently(*tree, nodesAt(*tree, {"holder"}));
-    EXPECT_EQ(result.outcomes[0].status, RemovalStatus::Failed) << describe(result);
-    EXPECT_EQ(result.outcomes[0].error, EXDEV);
-    EXPECT_EQ(result.outcomes[0].stoppedAt, fx.at("holder/x"));
+    EXPECT_EQ(result.outcomes[0].status, RemovalStatus::Skipped) << describe(result);
+    EXPECT_EQ(result.outcomes[0].reason,
+        QStringLiteral("another file system is mounted below it, at %1")
+            .arg(QString::fromUtf8(fx.at("holder/x"))));
+    EXPECT_TRUE(Exists(fx.at("holder/m")));
     EXPECT_TRUE(Exists(fx.at("holder/x/keep")));
     EXPECT_TRUE(Exists(fx.at("mnt/keep")));
 }

@@ -10,6 +10,7 @@
 #include "FolderScanner.h"
 #include "NodeListModel.h"
 #include "RangeStatistics.h"
+#include "ScanFileCommands.h"
 #include "TFolvaneCtrl.h"
 #include "TFormMain.h"
 #include "TreeComparison.h"
@@ -37,6 +38,7 @@
 #include <QTreeView>
 #include <QUrl>
 
+#include <cstdlib>
 #include <unistd.h>
 
 #include <memory>
@@ -376,6 +378,65 @@ TEST_F(EntryRemovalTest, RefreshReadsAFolderAgainInPlace)
     window->Refresh(nullptr, true);
     ASSERT_TRUE(shown.wait(20000));
     expectAsScannedAnew();
+}
+
+} // namespace
+
+namespace {
+
+// After an action the window shows what is on disk: an entry found gone is taken
+// out, a folder become a file shows as the file, and a comparison made from a scan
+// of this machine keeps that scan's actions for the entries it found.
+TEST_F(EntryRemovalTest, TheTreeFollowsWhatIsOnDiskAfterAnAction)
+{
+    // Gone already (another window deleted it): taken out, not left with its size.
+    ASSERT_EQ(::unlink(fx.at("c.txt").constData()), 0);
+    select({"c.txt"});
+    EXPECT_TRUE(removeChosen(window->VTList, true));
+    EXPECT_EQ(listNames(), (QStringList {"a", "b\uFFFD"}));
+    EXPECT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems.back().contains(QStringLiteral("it no longer exists")))
+        << problems.back().toStdString();
+    expectAsScannedAnew();
+
+    // A folder become a file: Refresh of it shows the file that stands there now.
+    ASSERT_EQ(std::system(("rm -r '" + fx.at("a").toStdString() + "' && echo 12345 > '"
+                  + fx.at("a").toStdString() + "'")
+                              .c_str()),
+        0);
+    QSignalSpy shown(window.get(), &TFormMain::scanShown);
+    select({"a"});
+    window->Refresh(window->VTList, false);
+    ASSERT_TRUE(shown.wait(20000));
+    EXPECT_TRUE(window->SB->text().contains(QStringLiteral("Refreshed"))) << window->SB->text().toStdString();
+    ASSERT_GE(rowOf("a"), 0);
+    EXPECT_TRUE(tree().isFile(list()->record(rowOf("a")).index()));
+    expectAsScannedAnew();
+
+    // Compared with an earlier scan file: the entries on disk are still removed.
+    fx.makeFile("later.bin", 7);
+    window->Refresh(nullptr, true);
+    ASSERT_TRUE(shown.wait(20000));
+    QTemporaryDir files;
+    const QString saved = files.filePath(QStringLiteral("before.json"));
+    ASSERT_EQ(window->ScanFiles->SaveScan(saved), QString());
+    ASSERT_EQ(::unlink(fx.at("later.bin").constData()), 0);
+    fx.makeFile("gone-later.bin", 2);
+    window->Refresh(nullptr, true);
+    ASSERT_TRUE(shown.wait(20000));
+    QSignalSpy compared(window->ScanFiles, &ScanFileCommands::done);
+    window->ScanFiles->CompareWith(saved);
+    ASSERT_TRUE(compared.wait(20000));
+    ASSERT_NE(tree().comparison(), nullptr);
+    EXPECT_FALSE(window->ScanFiles->showsStoredScan());
+    select({"gone-later.bin"});
+    EXPECT_TRUE(removeChosen(window->VTList, true));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(fx.at("gone-later.bin"))));
+    // An entry only the earlier scan has is nowhere to be removed.
+    select({"later.bin"});
+    EXPECT_TRUE(removeChosen(window->VTList, true));
+    EXPECT_TRUE(problems.back().contains(QStringLiteral("it is only in the earlier scan")))
+        << problems.back().toStdString();
 }
 
 } // namespace

@@ -118,6 +118,9 @@ void compareEntry(const CatalogTree &a, NodeIndex i, const CatalogTree &b, NodeI
         lines.add(path, "size " + numbers(x.size, y.size));
     if (x.diskSize != y.diskSize)
         lines.add(path, "disk usage " + numbers(x.diskSize, y.diskSize));
+    // Identities are the scan's: an edit or a copy carries them with their entries.
+    if (a.hasIdentities() && b.hasIdentities() && a.identity(i) != b.identity(j))
+        lines.add(path, "inode " + numbers(a.identity(i).inode, b.identity(j).inode));
     if (x.subtreeCount != y.subtreeCount)
         lines.add(path, "subtree count " + numbers(x.subtreeCount, y.subtreeCount));
     for (const int field : {int(SizePercentage), int(FileCount)}) {
