@@ -24,6 +24,8 @@
 #include "TWaitForm.h"
 #include "TreemapPage.h"
 #include "TreemapView.h"
+#include "UserState.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -176,6 +178,17 @@ QString RemovalSummary(const RemovalResult &result, bool permanently)
     return text;
 }
 
+// The size and place the user left the window in, and whether maximized.
+const QString GeometryKey = QStringLiteral("window/geometry");
+const QString MaximizedKey = QStringLiteral("window/maximized");
+
+// The path's colour: blue, where blue reads on the window's colour; a light blue on
+// a dark one.
+QColor pathColour(const QColor &window)
+{
+    return qGray(window.rgb()) >= 128 ? QColor(Qt::blue) : QColor(0x8a, 0xb4, 0xf8);
+}
+
 // What the tree and the lists share: whole rows, no editing, columns that move.
 void setUpGrid(QAbstractItemView *grid)
 {
@@ -192,7 +205,7 @@ void setUpGrid(QAbstractItemView *grid)
 TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Folvane 2.0"));
-    resize(934, 490);
+    placeOnScreen();
     setAcceptDrops(true);
     showProblem = [this](const QString &problem) {
         QMessageBox::warning(this, QStringLiteral("Folvane"), problem);
@@ -258,6 +271,9 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     pcTotal->addTab(chartPage(TypeChart, tbPieType, tbBarType, {sbTop, sbAll}, pcType, VTType, tbTypeBySize),
         CommandIcon(Command::TabType), QStringLiteral("Type of Files"));
     Treemap = new TreemapPage;
+    // Beside the treemap, a second view of the current-folder list.
+    setUpGrid(Treemap->list());
+    Treemap->list()->setModel(VTList->model());
     pcTotal->addTab(Treemap, CommandIcon(Command::TabTreemap), QStringLiteral("Treemap"));
     // At start every chart is a pie, the age chart of creation times, the type chart of all extensions.
     for (QToolButton *down : {tbPieFile, tbPie, tbPieSize, tbPieType, sbCreate, sbAll})
@@ -289,6 +305,30 @@ TFormMain::~TFormMain()
     // The grids ask the models for icons until they are gone, and the icons are a
     // member of this window: the grids go first.
     delete takeCentralWidget();
+}
+
+void TFormMain::showPathColour()
+{
+    QPalette palette = lbPath->palette();
+    palette.setColor(QPalette::WindowText, pathColour(QApplication::palette(this).color(QPalette::Window)));
+    lbPath->setPalette(palette);
+}
+
+void TFormMain::placeOnScreen()
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    const QRect remembered = UserState::value(GeometryKey).toRect();
+    m_rememberedPlace = WindowPlacement::FitsOneScreen(remembered, {}, areas);
+    if (m_rememberedPlace)
+        setGeometry(remembered);
+    else if (const QScreen *screen = this->screen())
+        resize(WindowPlacement::Fitted(WindowPlacement::FirstSize, screen->availableGeometry()).size());
+    else
+        resize(WindowPlacement::FirstSize);
+    if (UserState::value(MaximizedKey, false).toBool())
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 std::array<QAbstractItemView *, 5> TFormMain::grids() const
@@ -340,7 +380,8 @@ QWidget *TFormMain::buildTopBar()
     connect(btnUp, &QToolButton::clicked, this, &TFormMain::btnUpClick);
 
     lbPath = new QLabel(QStringLiteral("Current Path"));
-    lbPath->setStyleSheet(QStringLiteral("color: blue;"));
+    showPathColour();
+    lbPath->installEventFilter(this); // a new desktop palette: showPathColour again
     lbPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
@@ -492,8 +533,18 @@ void TFormMain::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    // The frame is known now: the window and its frame fit the screen, centred on it.
+    const QScreen *screen = this->screen();
+    if (screen && !m_rememberedPlace && !isMaximized()) {
+        const QRect inside = geometry();
+        const QRect outside = frameGeometry();
+        const QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(),
+            outside.right() - inside.right(), outside.bottom() - inside.bottom());
+        const QRect fitted =
+            WindowPlacement::Fitted(WindowPlacement::FirstSize, screen->availableGeometry(), frame);
+        resize(fitted.size());
+        move(fitted.topLeft() - QPoint(frame.left(), frame.top())); // a window moves by its frame
+    }
     FormShow();
 }
 
@@ -520,6 +571,7 @@ void TFormMain::FormShow()
     controls.sbAccess = sbAccess;
     controls.sbTop = sbTop;
     controls.tbTypeBySize = tbTypeBySize;
+    controls.TreemapList = Treemap->list();
     controls.pcAge = pcAge;
     controls.pcSize = pcSize;
     controls.pcType = pcType;
@@ -550,7 +602,7 @@ void TFormMain::FormShow()
         report(problem);
     for (const QString &startProblem : startProblems)
         report(startProblem);
-    for (QAbstractItemView *grid : grids()) {
+    for (QAbstractItemView *grid : Ctrl->views()) {
         try {
             Ctrl->LoadColumns(grid);
         } catch (const ConfigError &e) {
@@ -640,6 +692,9 @@ void TFormMain::buildEntryCommands()
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == lbPath
+        && (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange))
+        showPathColour();
     // Enter opens the focused entry: a folder becomes the current one, a file opens.
     if (event->type() == QEvent::KeyPress && Ctrl) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -947,6 +1002,9 @@ void TFormMain::dropEvent(QDropEvent *event)
 void TFormMain::closeEvent(QCloseEvent *event)
 {
     m_scan.cancel();
+    // The next start opens where the user left the window (placeOnScreen).
+    UserState::setValue(GeometryKey, normalGeometry());
+    UserState::setValue(MaximizedKey, isMaximized());
     if (Ctrl) {
         // An export still writing is given up, and its file with it: the program ends
         // once this handler is done and leaves no half-written file behind.

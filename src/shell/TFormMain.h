@@ -129,6 +129,13 @@ protected:
 
 private:
     void FormShow();
+    // The size and place of the window before it is first shown: the ones the user
+    // left it in (UserState) where they fit a screen, else the first size as far as
+    // the screen holds it.
+    void placeOnScreen();
+    // The path label in a colour that reads on the window's (again when the desktop's
+    // palette changes).
+    void showPathColour();
     void buildEntryCommands();
     void btnOpenClick();
     void btnUpClick();
@@ -164,6 +171,7 @@ private:
     ScanJob m_scan;
     RemovalJob m_removal;
     bool m_shown = false;
+    bool m_rememberedPlace = false; // placeOnScreen found the user's own place
     // The folder a running refresh reads again (NoNode: the running scan is a new one).
     NodeIndex m_refreshing = NoNode;
     QString m_refreshNote; // why the folder read again is not the one asked for

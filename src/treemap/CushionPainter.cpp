@@ -1,5 +1,8 @@
 #include "CushionPainter.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -83,5 +86,33 @@ void CushionPainter::paint(QImage &image, const std::vector<TreemapTile> &tiles,
                     int(std::min(255.0, blue * light)));
             }
         }
+    }
+}
+
+void CushionPainter::paintNames(QImage &image, const std::vector<TreemapTile> &tiles, const NameOf &nameOf,
+    const ColourOf &colourOf, const QFont &font, const std::atomic<bool> *cancel)
+{
+    if (image.isNull())
+        return;
+    const QFontMetrics metrics(font, &image);
+    const int lineHeight = metrics.height();
+    // No name is shorter than a few letters: narrower tiles are passed over unmeasured.
+    const int narrowest = 2 * NameMargin + metrics.averageCharWidth() * 2;
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const TreemapTile &tile : tiles) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return;
+        if (tile.kind != TreemapTile::Entry || tile.rect.height() < lineHeight + 2 * NameMargin
+            || tile.rect.width() < narrowest)
+            continue;
+        const QString name = nameOf(tile);
+        const int width = metrics.horizontalAdvance(name);
+        if (name.isEmpty() || tile.rect.width() < width + 2 * NameMargin)
+            continue;
+        painter.setPen(qGray(colourOf(tile)) >= 128 ? Qt::black : Qt::white);
+        const QRectF area = tile.rect.toRectF().adjusted(NameMargin, NameMargin, -NameMargin, -NameMargin);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
     }
 }

@@ -2,8 +2,10 @@
 
 #include "TreemapLayout.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRgb>
+#include <QString>
 
 #include <atomic>
 #include <functional>
@@ -26,6 +28,15 @@ public:
     // ends the painting early.
     static void paint(QImage &image, const std::vector<TreemapTile> &tiles, const ColourOf &colourOf,
         const std::atomic<bool> *cancel = nullptr);
+
+    // Writes each Entry tile's name (`nameOf`) in its upper left corner where the
+    // whole name fits inside the tile, in black on light colours (`colourOf`) and in
+    // white on dark ones. Smaller tiles stay unnamed: a cut name reads as another.
+    using NameOf = std::function<QString(const TreemapTile &tile)>;
+    static void paintNames(QImage &image, const std::vector<TreemapTile> &tiles, const NameOf &nameOf,
+        const ColourOf &colourOf, const QFont &font, const std::atomic<bool> *cancel = nullptr);
+    // Room between a name and its tile's edges, in pixels.
+    static constexpr int NameMargin = 3;
 
     // The ridge height of the top; each level below gets HeightFactor of the one above.
     static constexpr double TopHeight = 0.5;

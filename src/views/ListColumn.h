@@ -37,6 +37,12 @@ inline int ListColumnAlignment(const ListColumn &column)
     return int(alignment);
 }
 
+// Black on light backgrounds, white on dark ones.
+inline QColor ListTextColourOn(const QColor &background)
+{
+    return qGray(background.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 // A cell's hint is its text; a folder that could not be read also says why, since
 // the mark on its icon alone does not.
 inline QString ListCellHint(QString text, int unreadableError)
@@ -71,6 +77,11 @@ QVariant ListCellData(const ListColumn &column, int role, const CatalogTree *tre
         return ListColumnAlignment(column);
     case Qt::BackgroundRole:
         return column.background.isValid() ? QVariant(QBrush(column.background)) : QVariant();
+    case Qt::ForegroundRole:
+        // A cell that sets its background sets its text colour too: the desktop's
+        // text colour (light under a dark palette) may not read on it.
+        return column.background.isValid() ? QVariant(QBrush(ListTextColourOn(column.background)))
+                                           : QVariant();
     default:
         return {};
     }

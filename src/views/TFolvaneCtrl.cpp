@@ -65,6 +65,14 @@ std::array<QAbstractItemView *, 5> TFolvaneCtrl::Controls::grids() const
     return {VT, VTList, VTAge, VTSize, VTType};
 }
 
+std::vector<QAbstractItemView *> TFolvaneCtrl::Controls::views() const
+{
+    std::vector<QAbstractItemView *> all {VT, VTList, VTAge, VTSize, VTType};
+    if (TreemapList)
+        all.push_back(TreemapList);
+    return all;
+}
+
 TFolvaneCtrl::TFolvaneCtrl(const Controls &controls, Ranges ranges, bool sizeBars, QObject *parent)
     : QObject(parent), m_c(controls), m_sizeBars(sizeBars), m_ranges(std::move(ranges))
 {
@@ -76,7 +84,7 @@ TFolvaneCtrl::TFolvaneCtrl(const Controls &controls, Ranges ranges, bool sizeBar
 
     for (FlatListView *list : {m_c.VTAge, m_c.VTSize, m_c.VTType})
         list->installEventFilter(this);
-    for (QAbstractItemView *grid : m_c.grids()) {
+    for (QAbstractItemView *grid : m_c.views()) {
         grid->setProperty(SortColumnProperty, -1);
         grid->setProperty(SortOrderProperty, int(Qt::AscendingOrder));
         QHeaderView *header = columnHeader(grid);
@@ -90,8 +98,11 @@ TFolvaneCtrl::TFolvaneCtrl(const Controls &controls, Ranges ranges, bool sizeBar
     }
     connect(m_c.VT->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &current) { TreeChange(current); });
-    connect(m_c.VTList, &QAbstractItemView::doubleClicked, this,
-        [this](const QModelIndex &index) { PathListDblClick(index); });
+    for (QAbstractItemView *list : {static_cast<QAbstractItemView *>(m_c.VTList), twinOf(m_c.VTList)}) {
+        if (list)
+            connect(list, &QAbstractItemView::doubleClicked, this,
+                [this](const QModelIndex &index) { PathListDblClick(index); });
+    }
 
     const auto painterOf = [this](QChartView *view) {
         auto *painter = new ChartPainter(view->chart(), this);
@@ -108,6 +119,15 @@ TFolvaneCtrl::TFolvaneCtrl(const Controls &controls, Ranges ranges, bool sizeBar
 CatalogTreeModel *TFolvaneCtrl::treeModel() const
 {
     return static_cast<CatalogTreeModel *>(m_c.VT->model());
+}
+
+QAbstractItemView *TFolvaneCtrl::twinOf(QAbstractItemView *grid) const
+{
+    if (!m_c.TreemapList)
+        return nullptr;
+    if (grid == m_c.VTList)
+        return m_c.TreemapList;
+    return grid == m_c.TreemapList ? m_c.VTList : nullptr;
 }
 
 NodeListModel *TFolvaneCtrl::listModel(QAbstractItemView *grid) const
@@ -183,7 +203,7 @@ void TFolvaneCtrl::ShowScan(std::shared_ptr<CatalogTree> tree)
     const bool columnsChange = (m_scan && m_scan->comparison()) != (tree && tree->comparison());
     m_scan = std::move(tree);
     if (columnsChange) {
-        for (QAbstractItemView *grid : m_c.grids())
+        for (QAbstractItemView *grid : m_c.views())
             LoadColumns(grid);
     }
     m_slices.clear(); // the drill-down lists keep the rows of the last scan until clicked
@@ -251,8 +271,15 @@ void TFolvaneCtrl::HeaderClick(QAbstractItemView *grid, int section)
     const ListColumns &columns = grid == m_c.VT ? treeModel()->columns() : listModel(grid)->columns();
     m_sortField = section >= 0 && section < columns.size() ? columns[section].field : FileName;
     sortGrid(grid, order);
-    columnHeader(grid)->setSortIndicatorShown(true);
-    columnHeader(grid)->setSortIndicator(section, order);
+    // Two views of one list show one order.
+    for (QAbstractItemView *shown : {grid, twinOf(grid)}) {
+        if (!shown)
+            continue;
+        shown->setProperty(SortColumnProperty, section);
+        shown->setProperty(SortOrderProperty, int(order));
+        columnHeader(shown)->setSortIndicatorShown(true);
+        columnHeader(shown)->setSortIndicator(section, order);
+    }
 }
 
 void TFolvaneCtrl::TreeChange(const QModelIndex &current)
@@ -424,6 +451,8 @@ void TFolvaneCtrl::FillPathList()
 {
     listModel(m_c.VTList)->setRows(PathListRows(m_shown, treeModel()->order(), m_currentNode));
     showsTreeOrder(m_c.VTList);
+    if (QAbstractItemView *twin = twinOf(m_c.VTList))
+        showsTreeOrder(twin);
 }
 
 void TFolvaneCtrl::showsTreeOrder(QAbstractItemView *list)
@@ -532,7 +561,9 @@ void TFolvaneCtrl::SelectEntry(NodeIndex node)
     const QModelIndex index = treeModel()->indexOf(node);
     m_c.VT->scrollTo(index);
     m_c.VT->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    for (FlatListView *list : {m_c.VTList, m_c.VTAge, m_c.VTSize, m_c.VTType}) {
+    for (FlatListView *list : {m_c.VTList, m_c.VTAge, m_c.VTSize, m_c.VTType, m_c.TreemapList}) {
+        if (!list)
+            continue;
         const NodeRows &rows = listModel(list)->rows();
         const auto row =
             rows.tree == m_shown ? std::find(rows.nodes.begin(), rows.nodes.end(), node) : rows.nodes.end();
@@ -723,11 +754,11 @@ void TFolvaneCtrl::ShowColumnConfig()
     // shown in the others until the next start would look like a fault.
     TXMLNodesType nodes = GetConfig().Document().nodes();
     if (nodes.count() != columnsBefore) { // a column joined the list
-        for (QAbstractItemView *grid : m_c.grids())
+        for (QAbstractItemView *grid : m_c.views())
             LoadColumns(grid);
         return;
     }
-    for (QAbstractItemView *grid : m_c.grids()) {
+    for (QAbstractItemView *grid : m_c.views()) {
         for (int i = 0; i < nodes.count(); ++i)
             columnHeader(grid)->setSectionHidden(i, !nodes.node(i).visible());
     }
@@ -737,7 +768,7 @@ void TFolvaneCtrl::ShowSizeBars(bool shown)
 {
     m_sizeBars = shown;
     GetConfig().Document().setSizeBars(shown);
-    for (QAbstractItemView *grid : m_c.grids()) {
+    for (QAbstractItemView *grid : m_c.views()) {
         if (auto *bars = grid->findChild<SizeBarDelegate *>(QString(), Qt::FindDirectChildrenOnly))
             bars->setShown(shown);
         grid->viewport()->update();

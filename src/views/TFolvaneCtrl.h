@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CatalogDocument;
 class CatalogTreeModel;
@@ -73,8 +74,15 @@ public:
         // an export runs on this thread and paints nothing until it is done.
         std::function<void(bool show, const QString &text)> ShowWait;
 
+        // A second view of the current-folder list (beside the treemap), on VTList's
+        // model (optional): it has VTList's columns, sorts it and opens folders as
+        // VTList does, but is none of the five grids.
+        FlatListView *TreemapList = nullptr;
+
         // The tree and the four lists, the tree first.
         std::array<QAbstractItemView *, 5> grids() const;
+        // The five grids and the views that share their models.
+        std::vector<QAbstractItemView *> views() const;
     };
 
     // Create: wires the grids' events; the grids must already have their models
@@ -86,6 +94,8 @@ public:
     // Columns of one grid from the column catalogue: header, width, colour,
     // alignment, display position, visibility; size bars on its percentage columns.
     void LoadColumns(QAbstractItemView *grid);
+    // Every view the columns are loaded into: the five grids and TreemapList.
+    std::vector<QAbstractItemView *> views() const { return m_c.views(); }
     // Turns the size bars of every list on or off, and keeps the choice in the
     // configuration (saved with the column layout). On unless the configuration says off.
     void ShowSizeBars(bool shown);
@@ -142,8 +152,8 @@ public:
     // folders above are expanded and it is selected there.
     void ShowEntry(NodeIndex node);
     // Selects `node` in the Total Tree (its folders above expanded) and in every list
-    // that has a row of it, and clears the selection of the lists that have none; the
-    // current node stays (a click on it in the treemap).
+    // (TreemapList too) that has a row of it, and clears the selection of the lists
+    // that have none; the current node stays (a click on it in the treemap).
     void SelectEntry(NodeIndex node);
     // The colour of each position of statistics().types as the Type of Files chart
     // shows it with every extension: the rarest types share the last colour.
@@ -205,6 +215,8 @@ private:
     ExportRows exportRows(QAbstractItemView *list) const;
     CatalogTreeModel *treeModel() const;
     NodeListModel *listModel(QAbstractItemView *grid) const;
+    // The other view of the same list (VTList and TreemapList), or null.
+    QAbstractItemView *twinOf(QAbstractItemView *grid) const;
 
     Controls m_c;
     int m_sortField = 0; // FileName until the first header click

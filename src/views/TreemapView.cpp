@@ -1,5 +1,6 @@
 #include "TreemapView.h"
 
+#include "CatalogFields.h"
 #include "CellText.h"
 #include "CushionPainter.h"
 
@@ -16,6 +17,17 @@ struct TreemapView::Result
     std::vector<TreemapTile> tiles;
     std::shared_ptr<const CatalogTree> tree;
 };
+
+QRgb TreemapView::tileColour(const CatalogTree &tree, const TreemapTile &tile, const TypeRanks &ranks,
+    const std::vector<QRgb> &colours)
+{
+    if (tile.kind != TreemapTile::Entry || !tree.isFile(tile.node) || colours.empty())
+        return RestColour;
+    const int rank = ranks.rankOf(tree, tile.node);
+    if (rank < 0)
+        return RestColour;
+    return colours[std::min(std::size_t(rank), colours.size() - 1)];
+}
 
 TreemapView::TreemapView(QWidget *parent) : QWidget(parent)
 {
@@ -108,15 +120,7 @@ void TreemapView::redraw()
         result->picture.fill(QColor(RestColour));
         CushionPainter::paint(
             result->picture, result->tiles,
-            [&](const TreemapTile &tile) {
-                if (tile.kind != TreemapTile::Entry || !tree->isFile(tile.node) || colours.empty())
-                    return RestColour;
-                const int rank = ranks.rankOf(*tree, tile.node);
-                if (rank < 0)
-                    return RestColour;
-                return colours[std::min(std::size_t(rank), colours.size() - 1)];
-            },
-            cancel.get());
+            [&](const TreemapTile &tile) { return tileColour(*tree, tile, ranks, colours); }, cancel.get());
         if (cancel->load())
             return;
         QMetaObject::invokeMethod(
@@ -130,11 +134,27 @@ void TreemapView::accept(const std::shared_ptr<Result> &result)
         return; // a newer request is under way, or the tree was let go
     m_drawing = false;
     unhover();
+    // Names are written here, on the window's thread, in the window's font: text
+    // rendering is not safe on every platform's other threads.
+    const CatalogTree &tree = *result->tree;
+    const std::vector<QRgb> &colours = m_colours;
+    CushionPainter::paintNames(
+        result->picture, result->tiles,
+        [&tree](const TreemapTile &tile) { return tree.fieldText(tile.node, FileName); },
+        [&](const TreemapTile &tile) { return tileColour(tree, tile, m_ranks, colours); }, font());
     m_picture = std::move(result->picture);
     m_tiles = std::move(result->tiles);
     m_tilesTree = std::move(result->tree);
     update();
     emit pictureReady();
+}
+
+void TreemapView::setChosen(NodeIndex node)
+{
+    if (node == m_chosen)
+        return;
+    m_chosen = node;
+    update();
 }
 
 const TreemapTile *TreemapView::tileAt(QPointF point) const

@@ -20,6 +20,7 @@
 // newer request is dropped. Mouse positions map back to the tiles of the picture on
 // the screen: hovering names the entry, a click chooses it, a double click opens
 // the folder of the top's children under the pointer, the Up key asks to go up.
+// Tiles large enough to hold their entry's name show it.
 class TreemapView : public QWidget
 {
     Q_OBJECT
@@ -44,6 +45,10 @@ public:
     void forget();
 
     NodeIndex top() const { return m_top; }
+    // The entry outlined in the picture: the one last clicked, or chosen in a list
+    // beside it (NoNode: none).
+    NodeIndex chosen() const { return m_chosen; }
+    void setChosen(NodeIndex node);
     // The picture last shown (null before the first).
     const QImage &picture() const { return m_picture; }
     const std::vector<TreemapTile> &tiles() const { return m_tiles; }
@@ -74,6 +79,9 @@ protected:
 
 private:
     struct Result;
+    // The colour a tile is painted in: its file type's, or RestColour.
+    static QRgb tileColour(const CatalogTree &tree, const TreemapTile &tile, const TypeRanks &ranks,
+        const std::vector<QRgb> &colours);
     void redraw();
     void stop();
     void unhover();

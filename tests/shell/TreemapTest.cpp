@@ -1,15 +1,19 @@
-// The Treemap tab in the real window, offscreen: a click selects as the lists do, a
-// double click opens a folder, Up goes back, hovering names the entry, files take
-// their type's colour from the type chart, an edit of the scan is drawn again, and
-// the picture saves as PNG.
+// The Treemap tab in the real window, offscreen: a click selects as the lists do and
+// in the list beside the treemap, a row chosen there is outlined, a double click opens
+// a folder, Up goes back, hovering names the entry, files take their type's colour
+// from the type chart and the legend names them, large tiles carry their names, an
+// edit of the scan is drawn again, and the picture saves as PNG.
 
+#include "CatalogFields.h"
 #include "CatalogTreeModel.h"
 #include "CellText.h"
+#include "CushionPainter.h"
 #include "ExportFile.h"
 #include "FlatListView.h"
 #include "NodeListModel.h"
 #include "TFolvaneCtrl.h"
 #include "TFormMain.h"
+#include "TreemapLegend.h"
 #include "TreemapPage.h"
 #include "TreemapView.h"
 #include "WindowTest.h"
@@ -19,14 +23,19 @@
 #include <QAction>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+
 #include <QTreeView>
+#include <algorithm>
 
 namespace {
 
@@ -174,6 +183,108 @@ TEST_F(TreemapTest, AnEditedScanIsDrawnAgainAndThePictureSavesAsPng)
     const QImage saved(png, "png");
     EXPECT_EQ(saved.size(), view()->size());
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), view()->picture());
+}
+
+TEST_F(TreemapTest, TheListBesideTheTreemapFollowsItsClicksAndOutlinesItsChoice)
+{
+    FlatListView *list = window->Treemap->list();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(window->Treemap->splitter()->widget(1), list);
+    EXPECT_EQ(list->model()->rowCount(), 4) << "sub, c.log, d.txt, e.txt";
+    for (QAbstractItemView *grid : window->grids())
+        EXPECT_NE(grid, list) << "the entry commands act on the five grids only";
+
+    // A tile: its entry is chosen in the list; one deeper down, the folder holding it.
+    const NodeIndex log = nodeAt("c.log");
+    QTest::mouseClick(view(), Qt::LeftButton, {}, centreOf(log));
+    EXPECT_EQ(selectedIn(list), log);
+    EXPECT_EQ(view()->chosen(), log);
+    const NodeIndex big = nodeAt("sub/big.bin");
+    QTest::mouseClick(view(), Qt::LeftButton, {}, centreOf(big));
+    EXPECT_EQ(selectedIn(list), nodeAt("sub"));
+    EXPECT_EQ(selectedIn(window->VT), big);
+    EXPECT_EQ(view()->chosen(), big);
+
+    // A row: its tile is outlined, and the Total Tree holds the same entry.
+    const auto rowOf = [&](NodeIndex node) {
+        const auto *model = static_cast<NodeListModel *>(list->model());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->record(row).index() == node)
+                return model->index(row, 0);
+        }
+        return QModelIndex();
+    };
+    const NodeIndex d = nodeAt("d.txt");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rowOf(d)).center());
+    EXPECT_EQ(selectedIn(list), d);
+    EXPECT_EQ(view()->chosen(), d);
+    EXPECT_EQ(selectedIn(window->VT), d);
+    EXPECT_EQ(selectedIn(window->VTList), d);
+
+    // A header click sorts both views of the folder's list; a double click on a
+    // folder's row opens it in the treemap.
+    const int nameColumn = 0;
+    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
+        QPoint(list->header()->sectionViewportPosition(nameColumn) + 5, list->header()->height() / 2));
+    EXPECT_TRUE(window->VTList->header()->isSortIndicatorShown());
+    EXPECT_EQ(window->VTList->header()->sortIndicatorOrder(), list->header()->sortIndicatorOrder());
+    emit list->doubleClicked(rowOf(nodeAt("sub")));
+    EXPECT_EQ(window->lbPath->text(), QString::fromUtf8(fx.at("sub")));
+    waitForPicture();
+    EXPECT_EQ(view()->top(), nodeAt("sub"));
+    EXPECT_EQ(list->model()->rowCount(), 2);
+}
+
+TEST_F(TreemapTest, TheLegendKeysTheTypeChartsColoursAndLargeTilesCarryTheirNames)
+{
+    const auto &types = window->Ctrl->statistics().types;
+    auto *pie = qobject_cast<QPieSeries *>(window->TypeChart->chart()->series().value(0));
+    ASSERT_NE(pie, nullptr);
+    const TreemapLegend *legend = window->Treemap->legend();
+    ASSERT_TRUE(legend->isVisible());
+    ASSERT_EQ(legend->names().size(), qsizetype(types.size()) + 1);
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        EXPECT_EQ(legend->names()[qsizetype(i)], types[i].first);
+        EXPECT_EQ(legend->colours()[i], pie->slices().value(qsizetype(i))->color().rgb()) << i;
+    }
+    EXPECT_EQ(legend->colours().back(), TreemapView::RestColour);
+    EXPECT_EQ(legend->shownCount(), legend->names().size()) << "four entries fit on one line";
+
+    // A tile that holds its name shows it in black or white, colours no cushion of
+    // these types reaches (its light never brightens a colour, and keeps a third of it).
+    const QFontMetrics metrics(view()->font());
+    for (const char *path : {"c.log", "d.txt", "sub/big.bin"}) {
+        const NodeIndex node = nodeAt(path);
+        const QString name = tree().fieldText(node, FileName);
+        int text = 0;
+        for (const TreemapTile &t : view()->tiles()) {
+            if (t.node != node || t.kind != TreemapTile::Entry)
+                continue;
+            const QRect box(int(t.rect.x0) + CushionPainter::NameMargin,
+                int(t.rect.y0) + CushionPainter::NameMargin, metrics.horizontalAdvance(name),
+                metrics.height());
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QRgb p = view()->picture().pixel(x, y);
+                    const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
+                    const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
+                    text += low > 225 || high < 30;
+                }
+            }
+        }
+        EXPECT_GT(text, 10) << path;
+    }
+    // A tile too narrow for its whole name stays as it was.
+    QImage narrow(30, 60, QImage::Format_RGB32);
+    narrow.fill(QColor(200, 200, 200));
+    TreemapTile tile;
+    tile.rect = {0, 0, 30, 60};
+    tile.node = nodeAt("d.txt");
+    const QImage before = narrow;
+    CushionPainter::paintNames(
+        narrow, {tile}, [](const TreemapTile &) { return QStringLiteral("a rather long name.txt"); },
+        [](const TreemapTile &) { return qRgb(200, 200, 200); }, view()->font());
+    EXPECT_EQ(narrow, before);
 }
 
 } // namespace
