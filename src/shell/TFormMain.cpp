@@ -562,19 +562,12 @@ void TFormMain::FormShow()
 
 void TFormMain::buildEntryCommands()
 {
+    // The menus' commands act on the rows selected in the list the user works in.
     Actions = new EntryActions(Ctrl, this);
-    Actions->setActiveGrid(VT);
     for (QAbstractItemView *grid : grids()) {
         Actions->attach(grid);
         grid->installEventFilter(this);
     }
-    // The menus' commands act on the list the user last worked in.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        for (QAbstractItemView *grid : grids()) {
-            if (now == grid)
-                Actions->setActiveGrid(grid);
-        }
-    });
 
     // File and Edit go before the menus the window had from the start.
     QAction *first = menuBar()->actions().value(0);

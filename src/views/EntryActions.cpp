@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QAction *makeAction(QObject *parent, const char *icon, const QString &text, const QKeySequence &keys = {})
@@ -46,7 +48,7 @@ EntryActions::EntryActions(TFolvaneCtrl *ctrl, QObject *parent) : QObject(parent
     actRefresh = makeAction(this, "view-refresh", QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5));
     actRefreshAll =
         makeAction(this, "view-refresh", QStringLiteral("Refresh &All"), QKeySequence(Qt::CTRL | Qt::Key_F5));
-    const auto grid = [this] { return m_activeGrid; };
+    const auto grid = [this] { return activeGrid(); };
     connect(actOpen, &QAction::triggered, this, [this, grid] { open(grid()); });
     connect(actOpenContaining, &QAction::triggered, this, [this, grid] { openContainingFolder(grid()); });
     connect(actCopyPath, &QAction::triggered, this, [this, grid] { copyPaths(grid()); });
@@ -63,13 +65,41 @@ void EntryActions::attach(QAbstractItemView *grid)
     connect(grid, &QWidget::customContextMenuRequested, this,
         [this, grid](const QPoint &pos) { showMenu(grid, pos); });
     grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    m_grids.push_back(grid);
+}
+
+QAbstractItemView *EntryActions::activeGrid() const
+{
+    if (m_activeGrid && m_activeGrid->isVisible())
+        return m_activeGrid;
+    for (QAbstractItemView *grid : m_grids) {
+        if (grid->isVisible())
+            return grid;
+    }
+    return nullptr;
 }
 
 bool EntryActions::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *grid = qobject_cast<QAbstractItemView *>(watched);
-    if (!grid || event->type() != QEvent::KeyPress)
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        // A press on the rows, whether or not the focus follows it (a window that is
+        // not active takes none).
+        const auto found = std::find_if(m_grids.begin(), m_grids.end(),
+            [watched](QAbstractItemView *grid) { return grid->viewport() == watched; });
+        if (found != m_grids.end())
+            m_activeGrid = *found;
         return QObject::eventFilter(watched, event);
+    }
+    auto *grid = qobject_cast<QAbstractItemView *>(watched);
+    if (!grid)
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::FocusIn)
+        m_activeGrid = grid;
+    if (type != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    m_activeGrid = grid;
     const auto *key = static_cast<QKeyEvent *>(event);
     const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
     const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;

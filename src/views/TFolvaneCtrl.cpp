@@ -484,7 +484,7 @@ void TFolvaneCtrl::OpenChild(NodeIndex child)
 std::vector<NodeIndex> TFolvaneCtrl::ChosenEntries(QAbstractItemView *grid) const
 {
     std::vector<NodeIndex> nodes;
-    if (!m_shown || !grid->selectionModel())
+    if (!m_shown || !grid || !grid->selectionModel())
         return nodes;
     QModelIndexList rows = grid->selectionModel()->selectedRows();
     if (grid == m_c.VT) {

@@ -136,7 +136,7 @@ public:
     // The scan the window shows (null before the first).
     const std::shared_ptr<const CatalogTree> &Scan() const { return m_shown; }
     // The entries of the rows selected in `grid` (any of the five), in the grid's
-    // order; empty when no row is selected.
+    // order; empty when no row is selected or there is no grid.
     std::vector<NodeIndex> ChosenEntries(QAbstractItemView *grid) const;
     // Makes `node` the current node as a click on it in the Total Tree would: its
     // folders above are expanded and it is selected there.

@@ -118,9 +118,9 @@ TEST_F(EntryCommandsTest, CopyPathPutsEveryChosenPathTextAndExactBytes)
             EXPECT_TRUE(url.isLocalFile());
     }
     // The command itself puts the same on the clipboard.
+    window->pcTotal->setCurrentIndex(1);
     select({"b\xff"});
     window->VTList->setFocus();
-    actions->setActiveGrid(window->VTList);
     actions->actCopyPath->trigger();
     const QMimeData *copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
@@ -131,7 +131,7 @@ TEST_F(EntryCommandsTest, CopyPathPutsEveryChosenPathTextAndExactBytes)
 TEST_F(EntryCommandsTest, OpenAndOpenContainingFolderAskForTheExactPaths)
 {
     EntryActions *actions = window->Actions;
-    actions->setActiveGrid(window->VTList);
+    window->pcTotal->setCurrentIndex(1);
     select({"c.txt"});
     actions->actOpen->trigger();
     actions->actOpenContaining->trigger();
