@@ -1,6 +1,7 @@
 #include "EntryActions.h"
 
 #include "TFolvaneCtrl.h"
+#include "TerminalText.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -192,6 +193,6 @@ void EntryActions::copyPaths(QAbstractItemView *grid)
         return;
     QApplication::clipboard()->setMimeData(pathData(nodes));
     emit m_ctrl->statusMessage(nodes.size() == 1
-            ? QStringLiteral("Copied the path of %1").arg(m_ctrl->Scan()->fullPath(nodes.front()))
+            ? QStringLiteral("Copied the path of %1").arg(EscapedPath(*m_ctrl->Scan(), nodes.front()))
             : QStringLiteral("Copied %1 paths").arg(nodes.size()));
 }

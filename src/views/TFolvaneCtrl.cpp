@@ -14,6 +14,7 @@
 #include "TConfig.h"
 #include "TFileInfo.h"
 #include "TFormConfig.h"
+#include "TerminalText.h"
 
 #include <QAbstractButton>
 #include <QChartView>
@@ -679,7 +680,7 @@ void TFolvaneCtrl::OpenPath(const QByteArray &path, bool inFileManager)
 {
     if (openFolder(path))
         return;
-    const QString shown = QString::fromUtf8(path);
+    const QString shown = EscapedText(path);
     emit statusMessage(inFileManager
             ? QStringLiteral("No file manager could be started to open %1").arg(shown)
             : QStringLiteral("Nothing could be started to open %1").arg(shown));

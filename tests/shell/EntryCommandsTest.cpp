@@ -316,7 +316,7 @@ TEST_F(EntryRemovalTest, TrashAndDeleteTouchWhatWasConfirmedAndTheFiguresFollow)
     EXPECT_TRUE(QFileInfo::exists(trash.filePath(QStringLiteral("Trash/info/c.txt.trashinfo"))));
     EXPECT_EQ(listNames(), QStringList {"b\uFFFD"});
     EXPECT_TRUE(window->SB->text().startsWith(
-        QStringLiteral("Moved 2 of 2 entries to the trash; 1 entries (0 files, 1 folders), 0.00 B")))
+        QStringLiteral("Moved 2 entries to the trash; 1 entries (0 files, 1 folders), 0.00 B")))
         << window->SB->text().toStdString();
     EXPECT_TRUE(window->Ctrl->statistics().types.empty());
     expectAsScannedAnew();
@@ -332,7 +332,7 @@ TEST_F(EntryRemovalTest, TrashAndDeleteTouchWhatWasConfirmedAndTheFiguresFollow)
     select({"b\xff"});
     EXPECT_TRUE(removeChosen(window->VTList, true));
     ASSERT_EQ(questions.size(), 3);
-    EXPECT_TRUE(questions[2].endsWith(QStringLiteral("They cannot be recovered.")))
+    EXPECT_TRUE(questions[2].endsWith(QStringLiteral("It cannot be recovered.")))
         << questions[2].toStdString();
     EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(fx.path()) + QStringLiteral("/b\uFFFD")));
     EXPECT_EQ(::access(fx.at("b\xff").constData(), F_OK), -1);
