@@ -41,7 +41,7 @@ QByteArray containingFolder(const QByteArray &path)
 EntryActions::EntryActions(TFolvaneCtrl *ctrl, QObject *parent) : QObject(parent), m_ctrl(ctrl)
 {
     actOpen = makeAction(this, "document-open", QStringLiteral("&Open"));
-    actOpenContaining = makeAction(this, "folder-open", QStringLiteral("Open &Containing Folder"));
+    actOpenContaining = makeAction(this, "folder-open", QStringLiteral("Open Containing &Folder"));
     actCopyPath = makeAction(this, "edit-copy", QStringLiteral("&Copy Path"), QKeySequence::Copy);
     actTrash = makeAction(this, "user-trash", QStringLiteral("Move to &Trash"), QKeySequence(Qt::Key_Delete));
     actDelete = makeAction(
