@@ -33,7 +33,7 @@ ScanFileCommands::ScanFileCommands(TFormMain &window, QMenu *file, QAction *befo
     actOpen->setToolTip(QStringLiteral("Open scan files saved by Folvane, ncdu or gdu (several are merged)"));
     actCompare = new QAction(QStringLiteral("&Compare With..."), this);
     actCompare->setToolTip(QStringLiteral("Compare the scan shown with an earlier scan file"));
-    actSave = new QAction(QStringLiteral("Save Sc&an..."), this);
+    actSave = new QAction(QStringLiteral("Sa&ve Scan..."), this);
     actSave->setToolTip(QStringLiteral("Save the scan shown as a scan file (.json, .json.gz)"));
     actHideRemoved = new QAction(QStringLiteral("&Hide Removed Entries"), this);
     actHideRemoved->setCheckable(true);

@@ -16,12 +16,14 @@
 #include "FolderToRead.h"
 #include "HelpPage.h"
 #include "NodeListModel.h"
+#include "RemovalTexts.h"
 #include "ScanCounts.h"
 #include "ScanFileCommands.h"
 #include "TConfig.h"
 #include "TFolvaneCtrl.h"
 #include "TFormAbout.h"
 #include "TWaitForm.h"
+#include "TerminalText.h"
 #include "TreemapPage.h"
 #include "TreemapView.h"
 #include "UserState.h"
@@ -62,7 +64,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 namespace {
 
@@ -97,12 +98,13 @@ QString scanSummary(const ScanResult &result, double seconds)
         return QStringLiteral("Scan cancelled: ") + text;
     if (result.stop == ScanStop::TopUnreadable)
         return QStringLiteral("Cannot read %1: %2")
-            .arg(tree.fullPath(tree.top()), QString::fromLocal8Bit(std::strerror(result.error)));
+            .arg(EscapedPath(tree, tree.top()), QString::fromLocal8Bit(std::strerror(result.error)));
     if (!result.complete()) {
         QString why = QString::fromLatin1(ScanStopText(result.stop));
         if (result.error != 0)
             why += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(result.error)));
-        return QStringLiteral("The scan stopped short, %1, at %2: ").arg(why, tree.fullPath(result.stoppedAt))
+        return QStringLiteral("The scan stopped short, %1, at %2: ")
+                   .arg(why, EscapedPath(tree, result.stoppedAt))
             + text;
     }
     return QStringLiteral("Scanned ") + text;
@@ -121,61 +123,6 @@ QString scanFigures(const CatalogTree &tree)
     return QStringLiteral("%1 entries (%2 files, %3 folders), %4")
         .arg(locale.toString(qulonglong(counts.entries)), locale.toString(qulonglong(counts.files)),
             locale.toString(qulonglong(counts.folders)), totalSizes(tree));
-}
-
-// The chosen entries without those below another chosen one: what goes, and whose
-// sizes add up to what goes.
-std::vector<NodeIndex> outermost(const CatalogTree &tree, const std::vector<NodeIndex> &nodes)
-{
-    const std::set<NodeIndex> chosen(nodes.begin(), nodes.end());
-    std::vector<NodeIndex> kept;
-    for (const NodeIndex node : nodes) {
-        bool below = false;
-        for (NodeIndex up = tree.parent(node); up != NoNode && !below; up = tree.parent(up))
-            below = chosen.count(up) != 0;
-        if (!below)
-            kept.push_back(node);
-    }
-    return kept;
-}
-
-// The one question before a removal: what goes (the first few by path, and how many
-// more), how much, and for a deletion that it cannot be undone.
-QString RemovalQuestion(const CatalogTree &tree, const std::vector<NodeIndex> &nodes, bool permanently)
-{
-    constexpr std::size_t Named = 5;
-    const std::vector<NodeIndex> going = outermost(tree, nodes);
-    double bytes = 0;
-    QStringList lines;
-    for (const NodeIndex node : going) {
-        bytes += double(tree.node(node).size);
-        if (std::size_t(lines.size()) < Named)
-            lines << tree.fullPath(node);
-    }
-    if (going.size() > Named)
-        lines << QStringLiteral("and %1 more").arg(going.size() - Named);
-    const QString what = going.size() == 1 ? QStringLiteral("this entry")
-                                           : QStringLiteral("these %1 entries").arg(going.size());
-    QString question = permanently ? QStringLiteral("Delete %1 (%2) permanently?")
-                                   : QStringLiteral("Move %1 (%2) to the trash?");
-    question =
-        question.arg(what, SizeCellText(bytes)) + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
-    if (permanently)
-        question += QStringLiteral("\n\nThey cannot be recovered.");
-    return question;
-}
-
-QString RemovalSummary(const RemovalResult &result, bool permanently)
-{
-    const std::size_t removed = result.count(RemovalStatus::Removed);
-    QString text = permanently ? QStringLiteral("Deleted %1 of %2 entries")
-                               : QStringLiteral("Moved %1 of %2 entries to the trash");
-    text = text.arg(removed).arg(result.outcomes.size());
-    if (const std::size_t skipped = result.count(RemovalStatus::Skipped))
-        text += QStringLiteral(", %1 skipped").arg(skipped);
-    if (const std::size_t failed = result.count(RemovalStatus::Failed))
-        text += QStringLiteral(", %1 failed").arg(failed);
-    return text;
 }
 
 // The size and place the user left the window in, and whether maximized.
@@ -211,9 +158,7 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
         QMessageBox::warning(this, QStringLiteral("Folvane"), problem);
     };
     confirmRemoval = [this](const QString &question) {
-        return QMessageBox::question(this, QStringLiteral("Folvane"), question,
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes;
+        return RemovalConfirmation(this, question)->exec() == QMessageBox::Yes;
     };
 
     QMenuBar *menu = menuBar();
@@ -614,19 +559,12 @@ void TFormMain::FormShow()
 
 void TFormMain::buildEntryCommands()
 {
+    // The menus' commands act on the rows selected in the list the user works in.
     Actions = new EntryActions(Ctrl, this);
-    Actions->setActiveGrid(VT);
     for (QAbstractItemView *grid : grids()) {
         Actions->attach(grid);
         grid->installEventFilter(this);
     }
-    // The menus' commands act on the list the user last worked in.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        for (QAbstractItemView *grid : grids()) {
-            if (now == grid)
-                Actions->setActiveGrid(grid);
-        }
-    });
 
     // File and Edit go before the menus the window had from the start.
     QAction *first = menuBar()->actions().value(0);
@@ -835,10 +773,7 @@ bool TFormMain::RemoveChosen(QAbstractItemView *grid, bool permanently)
         return false;
 
     btnOpen->setEnabled(false);
-    const QString what =
-        nodes.size() == 1 ? tree.fullPath(nodes.front()) : QStringLiteral("%1 entries").arg(nodes.size());
-    WaitForm->SetWaitText(permanently ? QStringLiteral("Deleting %1").arg(what)
-                                      : QStringLiteral("Moving %1 to the trash").arg(what));
+    WaitForm->SetWaitText(RemovalWaitText(tree, nodes, permanently));
     // No Cancel: what is confirmed is carried out (a folder cut off halfway would be
     // neither where it was nor in the trash).
     WaitForm->ShowWait(true, false);
@@ -915,7 +850,7 @@ void TFormMain::Refresh(QAbstractItemView *grid, bool whole)
     m_refreshing = target.folder;
     m_refreshNote = target.problem;
     btnOpen->setEnabled(false);
-    WaitForm->SetWaitText(QStringLiteral("Reading %1 again").arg(tree.fullPath(target.folder)));
+    WaitForm->SetWaitText(QStringLiteral("Reading %1 again").arg(EscapedPath(tree, target.folder)));
     WaitForm->ShowWait(true, true);
     m_scan.start(tree.fullPathBytes(target.folder), scanOptions(), target.open);
 }
@@ -925,7 +860,7 @@ void TFormMain::refreshFinished(const ScanResult &result, double seconds)
     const NodeIndex folder = m_refreshing;
     m_refreshing = NoNode;
     const CatalogTree &tree = *Ctrl->Scan();
-    const QString path = tree.fullPath(folder);
+    const QString path = EscapedPath(tree, folder);
     if (!result.tree || (!result.complete() && result.stop != ScanStop::TopUnreadable)) {
         // A refresh that did not finish changes nothing.
         SB->setText(

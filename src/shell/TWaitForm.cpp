@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -117,6 +118,19 @@ void TWaitForm::closeEvent(QCloseEvent *event)
     event->ignore();
     if (SpeedButton1->isVisible() && SpeedButton1->isEnabled())
         SpeedButton1Click();
+}
+
+void TWaitForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is Cancel where there is one. Work shown without Cancel (a removal, an
+    // export) is never stopped by a key, and the key goes no further.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (SpeedButton1->isVisible() && SpeedButton1->isEnabled())
+            SpeedButton1Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TWaitForm::centreOverOwner()

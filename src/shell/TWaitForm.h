@@ -35,7 +35,8 @@ public:
     bool isAnimating() const { return m_animation.isActive(); }
 
 signals:
-    // The user pressed Cancel; the button stays disabled until the next ShowWait(true, ...).
+    // The user pressed Cancel (or Escape while Cancel is shown); the button stays
+    // disabled until the next ShowWait(true, ...).
     void cancelRequested();
 
 protected:
@@ -43,6 +44,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "EntryActions.h"
 
 #include "TFolvaneCtrl.h"
+#include "TerminalText.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -13,6 +14,8 @@
 #include <QMimeData>
 #include <QStringList>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,7 +41,7 @@ QByteArray containingFolder(const QByteArray &path)
 EntryActions::EntryActions(TFolvaneCtrl *ctrl, QObject *parent) : QObject(parent), m_ctrl(ctrl)
 {
     actOpen = makeAction(this, "document-open", QStringLiteral("&Open"));
-    actOpenContaining = makeAction(this, "folder-open", QStringLiteral("Open &Containing Folder"));
+    actOpenContaining = makeAction(this, "folder-open", QStringLiteral("Open Containing &Folder"));
     actCopyPath = makeAction(this, "edit-copy", QStringLiteral("&Copy Path"), QKeySequence::Copy);
     actTrash = makeAction(this, "user-trash", QStringLiteral("Move to &Trash"), QKeySequence(Qt::Key_Delete));
     actDelete = makeAction(
@@ -46,7 +49,7 @@ EntryActions::EntryActions(TFolvaneCtrl *ctrl, QObject *parent) : QObject(parent
     actRefresh = makeAction(this, "view-refresh", QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5));
     actRefreshAll =
         makeAction(this, "view-refresh", QStringLiteral("Refresh &All"), QKeySequence(Qt::CTRL | Qt::Key_F5));
-    const auto grid = [this] { return m_activeGrid; };
+    const auto grid = [this] { return activeGrid(); };
     connect(actOpen, &QAction::triggered, this, [this, grid] { open(grid()); });
     connect(actOpenContaining, &QAction::triggered, this, [this, grid] { openContainingFolder(grid()); });
     connect(actCopyPath, &QAction::triggered, this, [this, grid] { copyPaths(grid()); });
@@ -63,13 +66,41 @@ void EntryActions::attach(QAbstractItemView *grid)
     connect(grid, &QWidget::customContextMenuRequested, this,
         [this, grid](const QPoint &pos) { showMenu(grid, pos); });
     grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    m_grids.push_back(grid);
+}
+
+QAbstractItemView *EntryActions::activeGrid() const
+{
+    if (m_activeGrid && m_activeGrid->isVisible())
+        return m_activeGrid;
+    for (QAbstractItemView *grid : m_grids) {
+        if (grid->isVisible())
+            return grid;
+    }
+    return nullptr;
 }
 
 bool EntryActions::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *grid = qobject_cast<QAbstractItemView *>(watched);
-    if (!grid || event->type() != QEvent::KeyPress)
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        // A press on the rows, whether or not the focus follows it (a window that is
+        // not active takes none).
+        const auto found = std::find_if(m_grids.begin(), m_grids.end(),
+            [watched](QAbstractItemView *grid) { return grid->viewport() == watched; });
+        if (found != m_grids.end())
+            m_activeGrid = *found;
         return QObject::eventFilter(watched, event);
+    }
+    auto *grid = qobject_cast<QAbstractItemView *>(watched);
+    if (!grid)
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::FocusIn)
+        m_activeGrid = grid;
+    if (type != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    m_activeGrid = grid;
     const auto *key = static_cast<QKeyEvent *>(event);
     const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
     const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
@@ -162,6 +193,6 @@ void EntryActions::copyPaths(QAbstractItemView *grid)
         return;
     QApplication::clipboard()->setMimeData(pathData(nodes));
     emit m_ctrl->statusMessage(nodes.size() == 1
-            ? QStringLiteral("Copied the path of %1").arg(m_ctrl->Scan()->fullPath(nodes.front()))
+            ? QStringLiteral("Copied the path of %1").arg(EscapedPath(*m_ctrl->Scan(), nodes.front()))
             : QStringLiteral("Copied %1 paths").arg(nodes.size()));
 }

@@ -23,9 +23,16 @@ class EntryActions : public QObject
 public:
     EntryActions(TFolvaneCtrl *ctrl, QObject *parent = nullptr);
 
-    // The grid the menus' commands act on: the last of the five that had the focus.
+    // Marks `grid` as the one the user works in. Every attached grid is marked when
+    // a mouse button is pressed on its rows, a key is pressed in it or it takes the
+    // focus; never when its selection changes otherwise (the Total Tree follows the
+    // current folder by selecting it).
     void setActiveGrid(QAbstractItemView *grid) { m_activeGrid = grid; }
-    QAbstractItemView *activeGrid() const { return m_activeGrid; }
+    // The grid the menus' commands act on: the one last worked in while it is on
+    // view, otherwise the attached grid on view, otherwise none (a chart page). A grid
+    // on a hidden tab or page is never the target, so the rows a command acts on are
+    // always rows the user sees selected.
+    QAbstractItemView *activeGrid() const;
 
     // Gives `grid` its context menu: a right click on a row that is not selected
     // selects it alone first; a click on no row acts on the current folder. The Menu
@@ -71,5 +78,6 @@ private:
     void popUp(QAbstractItemView *grid, const QPoint &pos);
 
     TFolvaneCtrl *m_ctrl;
+    std::vector<QAbstractItemView *> m_grids;
     QAbstractItemView *m_activeGrid = nullptr;
 };

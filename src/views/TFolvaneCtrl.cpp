@@ -14,6 +14,7 @@
 #include "TConfig.h"
 #include "TFileInfo.h"
 #include "TFormConfig.h"
+#include "TerminalText.h"
 
 #include <QAbstractButton>
 #include <QChartView>
@@ -98,6 +99,9 @@ TFolvaneCtrl::TFolvaneCtrl(const Controls &controls, Ranges ranges, bool sizeBar
     }
     connect(m_c.VT->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &current) { TreeChange(current); });
+    // A click on the tree's current row when it is not the current node (the folder
+    // the user came up from) opens it as a click on any other row does.
+    connect(m_c.VT, &QAbstractItemView::clicked, this, [this](const QModelIndex &row) { TreeChange(row); });
     for (QAbstractItemView *list : {static_cast<QAbstractItemView *>(m_c.VTList), twinOf(m_c.VTList)}) {
         if (list)
             connect(list, &QAbstractItemView::doubleClicked, this,
@@ -284,6 +288,8 @@ void TFolvaneCtrl::HeaderClick(QAbstractItemView *grid, int section)
 
 void TFolvaneCtrl::TreeChange(const QModelIndex &current)
 {
+    if (m_quietTree)
+        return;
     const NodeIndex node = treeModel()->nodeOf(current);
     if (node != NoNode)
         ShowNode(node);
@@ -466,7 +472,70 @@ void TFolvaneCtrl::GoUp()
 {
     if (!m_shown || m_currentNode == NoNode || m_currentNode == m_shown->top())
         return;
-    ShowNode(m_shown->parent(m_currentNode));
+    const NodeIndex left = m_currentNode;
+    ShowNode(m_shown->parent(left));
+    restoreCursor(m_c.VTList, {left, {left}});
+    setTreeCursor(left, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+TFolvaneCtrl::GridCursor TFolvaneCtrl::cursorOf(QAbstractItemView *grid) const
+{
+    GridCursor cursor;
+    const QModelIndex current = grid->currentIndex();
+    if (current.isValid() && m_shown) {
+        const TCatalogNode record =
+            grid == m_c.VT ? treeModel()->record(current) : listModel(grid)->record(current.row());
+        if (record.tree() == m_shown && !record.isNull())
+            cursor.current = record.index();
+    }
+    cursor.selected = ChosenEntries(grid);
+    return cursor;
+}
+
+void TFolvaneCtrl::restoreCursor(QAbstractItemView *list, const GridCursor &cursor)
+{
+    const NodeRows &rows = listModel(list)->rows();
+    if (!m_shown || rows.tree != m_shown || (cursor.current == NoNode && cursor.selected.empty()))
+        return;
+    const NodeIndex current = m_shown->successor(cursor.current);
+    std::unordered_set<NodeIndex> chosen;
+    for (const NodeIndex node : cursor.selected) {
+        if (const NodeIndex now = m_shown->successor(node); now != NoNode)
+            chosen.insert(now);
+    }
+    // One pass over the rows; runs of selected rows become one range each.
+    QAbstractItemModel *model = list->model();
+    QItemSelection selection;
+    int currentRow = -1;
+    int runStart = -1;
+    for (int row = 0; row <= int(rows.size()); ++row) {
+        const bool selected = row < int(rows.size()) && chosen.count(rows.nodes[std::size_t(row)]) != 0;
+        if (row < int(rows.size()) && rows.nodes[std::size_t(row)] == current)
+            currentRow = row;
+        if (selected && runStart < 0)
+            runStart = row;
+        if (!selected && runStart >= 0) {
+            selection.select(model->index(runStart, 0), model->index(row - 1, 0));
+            runStart = -1;
+        }
+    }
+    QItemSelectionModel *selectionModel = list->selectionModel();
+    if (currentRow >= 0) {
+        selectionModel->setCurrentIndex(model->index(currentRow, 0), QItemSelectionModel::NoUpdate);
+        list->scrollTo(model->index(currentRow, 0));
+    }
+    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TFolvaneCtrl::setTreeCursor(NodeIndex node, QItemSelectionModel::SelectionFlags command)
+{
+    const QModelIndex index = treeModel()->indexOf(node);
+    if (!index.isValid())
+        return;
+    m_quietTree = true;
+    const auto loud = qScopeGuard([this] { m_quietTree = false; });
+    m_c.VT->scrollTo(index);
+    m_c.VT->selectionModel()->setCurrentIndex(index, command);
 }
 
 ExportRows TFolvaneCtrl::exportRows(QAbstractItemView *list) const
@@ -513,7 +582,7 @@ void TFolvaneCtrl::OpenChild(NodeIndex child)
 std::vector<NodeIndex> TFolvaneCtrl::ChosenEntries(QAbstractItemView *grid) const
 {
     std::vector<NodeIndex> nodes;
-    if (!m_shown || !grid->selectionModel())
+    if (!m_shown || !grid || !grid->selectionModel())
         return nodes;
     QModelIndexList rows = grid->selectionModel()->selectedRows();
     if (grid == m_c.VT) {
@@ -624,6 +693,11 @@ void TFolvaneCtrl::editScan(const std::vector<NodeIndex> &parts, bool replaced,
     std::vector<NodeIndex> above;
     for (NodeIndex n = m_currentNode; n != NoNode; n = m_scan->parent(n))
         above.push_back(n);
+    // Where each grid's cursor is, to put it back on the same entries afterwards.
+    const NodeIndex treeCursor = treeModel()->nodeOf(m_c.VT->currentIndex());
+    std::vector<std::pair<QAbstractItemView *, GridCursor>> listCursors;
+    for (FlatListView *list : {m_c.VTList, m_c.VTAge, m_c.VTSize, m_c.VTType})
+        listCursors.emplace_back(list, cursorOf(list));
     emit scanAboutToChange();
     // When every part lies below the current folder, which therefore stays, its
     // statistics follow by difference: what leaves and what comes is counted, not the
@@ -688,6 +762,12 @@ void TFolvaneCtrl::editScan(const std::vector<NodeIndex> &parts, bool replaced,
         }
         ++it;
     }
+    // The Total Tree's selection followed its entries (the model's persistent
+    // indexes); its cursor goes back where it was, the lists' cursors and selections too.
+    if (const NodeIndex cursor = m_scan->successor(treeCursor); cursor != NoNode)
+        setTreeCursor(cursor, QItemSelectionModel::NoUpdate);
+    for (const auto &[list, cursor] : listCursors)
+        restoreCursor(list, cursor);
 }
 
 void TFolvaneCtrl::OpenFocused(QAbstractItemView *grid)
@@ -710,7 +790,7 @@ void TFolvaneCtrl::OpenPath(const QByteArray &path, bool inFileManager)
 {
     if (openFolder(path))
         return;
-    const QString shown = QString::fromUtf8(path);
+    const QString shown = EscapedText(path);
     emit statusMessage(inFileManager
             ? QStringLiteral("No file manager could be started to open %1").arg(shown)
             : QStringLiteral("Nothing could be started to open %1").arg(shown));

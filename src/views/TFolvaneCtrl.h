@@ -5,6 +5,7 @@
 #include "ListColumn.h"
 #include "RangeStatistics.h"
 
+#include <QItemSelectionModel>
 #include <QObject>
 #include <QRgb>
 #include <QString>
@@ -118,6 +119,9 @@ public:
     // Stores VT's widths, positions and visibility in the catalogue and saves it.
     // Throws ConfigError when the file cannot be written.
     void SaveColumnLayout();
+    // Makes the folder above the current one current; the folder left is the
+    // cursor's row (current and selected) in the Total Tree and the current-folder
+    // list, where the user came from.
     void GoUp();
 
     // The export of one list (VT or one of the four lists) as `format`, to a file the
@@ -146,7 +150,7 @@ public:
     // The scan the window shows (null before the first).
     const std::shared_ptr<const CatalogTree> &Scan() const { return m_shown; }
     // The entries of the rows selected in `grid` (any of the five), in the grid's
-    // order; empty when no row is selected.
+    // order; empty when no row is selected or there is no grid.
     std::vector<NodeIndex> ChosenEntries(QAbstractItemView *grid) const;
     // Makes `node` the current node as a click on it in the Total Tree would: its
     // folders above are expanded and it is selected there.
@@ -164,7 +168,9 @@ public:
     // above a removed current one becomes current).
     void RemoveFromScan(const std::vector<NodeIndex> &nodes);
     // What the scan knows of `folder` is replaced by `fresh`, a finished new scan
-    // of its path; everything follows as for RemoveFromScan.
+    // of its path; everything follows as for RemoveFromScan. After either edit every
+    // list keeps its cursor and selection on the entries that remain (a folder read
+    // again stays the row it was).
     void ReplaceInScan(NodeIndex folder, const CatalogTree &fresh);
 
     // Enter on `grid`: its focused row's folder becomes the current node; a file is
@@ -199,6 +205,19 @@ private:
     void TreeChange(const QModelIndex &current);
     void PathListDblClick(const QModelIndex &index);
     void FillPathList();
+    // A grid's cursor (current row) and selected rows, by entry.
+    struct GridCursor
+    {
+        NodeIndex current = NoNode;
+        std::vector<NodeIndex> selected;
+    };
+    GridCursor cursorOf(QAbstractItemView *grid) const;
+    // Puts a list's cursor and selection on the rows of the entries of `cursor` that
+    // remain (successor()), and scrolls the cursor's row into view.
+    void restoreCursor(QAbstractItemView *list, const GridCursor &cursor);
+    // Makes `node` the Total Tree's current row with `command` for the selection,
+    // without making it the current node.
+    void setTreeCursor(NodeIndex node, QItemSelectionModel::SelectionFlags command);
     void FillSliceList(QAbstractItemView *list, SliceKind kind, const QString &key);
     void showsTreeOrder(QAbstractItemView *list);
     void showTop();
@@ -246,4 +265,5 @@ private:
     ChartPainter *m_sizeChart = nullptr;
     ChartPainter *m_typeChart = nullptr;
     TFileInfo *m_export = nullptr; // the export under way
+    bool m_quietTree = false; // the Total Tree's cursor moves without changing the current node
 };

@@ -13,6 +13,7 @@
 #include "ScanFileCommands.h"
 #include "TFolvaneCtrl.h"
 #include "TFormMain.h"
+#include "TWaitForm.h"
 #include "TreeComparison.h"
 #include "WindowTest.h"
 
@@ -25,6 +26,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -120,9 +122,9 @@ TEST_F(EntryCommandsTest, CopyPathPutsEveryChosenPathTextAndExactBytes)
             EXPECT_TRUE(url.isLocalFile());
     }
     // The command itself puts the same on the clipboard.
+    window->pcTotal->setCurrentIndex(1);
     select({"b\xff"});
     window->VTList->setFocus();
-    actions->setActiveGrid(window->VTList);
     actions->actCopyPath->trigger();
     const QMimeData *copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
@@ -133,7 +135,7 @@ TEST_F(EntryCommandsTest, CopyPathPutsEveryChosenPathTextAndExactBytes)
 TEST_F(EntryCommandsTest, OpenAndOpenContainingFolderAskForTheExactPaths)
 {
     EntryActions *actions = window->Actions;
-    actions->setActiveGrid(window->VTList);
+    window->pcTotal->setCurrentIndex(1);
     select({"c.txt"});
     actions->actOpen->trigger();
     actions->actOpenContaining->trigger();
@@ -196,6 +198,112 @@ TEST_F(EntryCommandsTest, KeysMoveAroundTheWindow)
         QTest::keyClick(window->VTList, keys.key(), keys.keyboardModifiers());
         EXPECT_TRUE(shown.contains(window->Actions->actTrash->text())) << shown.join(u',').toStdString();
         EXPECT_EQ(window->Ctrl->ChosenEntries(window->VTList).size(), 1u);
+    }
+}
+
+// Up returns the cursor to the folder the user came from, and a refresh leaves it on
+// the entry refreshed, in the current-folder list and in the Total Tree; a click on
+// the tree's cursor row opens it.
+TEST_F(EntryCommandsTest, UpAndRefreshKeepTheCursorOnTheEntry)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *treeModel = static_cast<CatalogTreeModel *>(window->VT->model());
+    const auto node = [this](const char *name) { return list()->record(rowOf(name)).index(); };
+    const NodeIndex top = tree().top();
+    const NodeIndex a = node("a");
+    window->pcTotal->setCurrentIndex(1);
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Backspace), Qt::AltModifier | Qt::Key_Up}) {
+        window->Ctrl->ShowEntry(a);
+        ASSERT_EQ(window->Ctrl->CurrentNode(), a);
+        QTest::keyClick(window.get(), keys.key(), keys.keyboardModifiers());
+        EXPECT_EQ(window->Ctrl->CurrentNode(), top);
+        EXPECT_EQ(window->VTList->currentIndex().row(), rowOf("a"));
+        EXPECT_EQ(window->Ctrl->ChosenEntries(window->VTList), std::vector<NodeIndex> {a});
+        EXPECT_EQ(treeModel->nodeOf(window->VT->currentIndex()), a);
+        EXPECT_EQ(window->Ctrl->ChosenEntries(window->VT), std::vector<NodeIndex> {a});
+    }
+
+    // F5 on the second row: read again, it is the cursor's row still, alone selected.
+    select({"b\xff"});
+    QSignalSpy shown(window.get(), &TFormMain::scanShown);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(shown.wait(20000));
+    ASSERT_TRUE(window->SB->text().startsWith(QStringLiteral("Refreshed")))
+        << window->SB->text().toStdString();
+    EXPECT_EQ(window->VTList->currentIndex().row(), rowOf("b\xff"));
+    EXPECT_EQ(window->Ctrl->ChosenEntries(window->VTList), std::vector<NodeIndex> {node("b\xff")});
+    EXPECT_EQ(treeModel->nodeOf(window->VT->currentIndex()), a);
+    EXPECT_EQ(window->Ctrl->CurrentNode(), top);
+    // F5 of the whole folder, from the tree: its cursor stays on the top.
+    window->pcTotal->setCurrentIndex(0);
+    window->Ctrl->ShowEntry(top);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(shown.wait(20000));
+    EXPECT_EQ(treeModel->nodeOf(window->VT->currentIndex()), tree().top());
+    EXPECT_EQ(window->Ctrl->ChosenEntries(window->VT), std::vector<NodeIndex> {tree().top()});
+
+    // Up from a, then a click on a, the tree's cursor row: a is current again.
+    const NodeIndex readAgain = node("a");
+    window->Ctrl->ShowEntry(readAgain);
+    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    ASSERT_EQ(window->Ctrl->CurrentNode(), tree().top());
+    const QModelIndex row = treeModel->indexOf(readAgain);
+    ASSERT_EQ(window->VT->currentIndex(), row);
+    QTest::mouseClick(window->VT->viewport(), Qt::LeftButton, {}, window->VT->visualRect(row).center());
+    EXPECT_EQ(window->Ctrl->CurrentNode(), readAgain);
+}
+
+// Escape is Cancel of the wait dialog while a scan or a refresh runs; a removal,
+// shown without Cancel, goes on.
+TEST_F(EntryCommandsTest, EscapeCancelsAScanButNeverARemoval)
+{
+    QSignalSpy cancelled(window->WaitForm, &TWaitForm::cancelRequested);
+    for (const bool scan : {true, false}) {
+        window->WaitForm->ShowWait(true, scan);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->WaitForm));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        EXPECT_EQ(cancelled.count(), scan ? 1 : 0);
+        EXPECT_TRUE(window->WaitForm->isVisible());
+        window->WaitForm->ShowWait(false, false);
+        cancelled.clear();
+    }
+}
+
+// Every menu of the window, the rows' context menu included, has one item per
+// underlined letter.
+TEST_F(EntryCommandsTest, NoMenuHasTwoItemsWithOneMnemonic)
+{
+    std::vector<std::pair<QString, QList<QAction *>>> menus {{"menu bar", window->menuBar()->actions()}};
+    for (std::size_t i = 0; i < menus.size(); ++i) {
+        for (QAction *action : menus[i].second) {
+            if (action->menu())
+                menus.emplace_back(action->text(), action->menu()->actions());
+        }
+    }
+    QList<QAction *> rows;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            rows = menu->actions();
+            menu->close();
+        }
+    });
+    window->pcTotal->setCurrentIndex(1);
+    window->VTList->setCurrentIndex(list()->index(0, 0));
+    QTest::keyClick(window->VTList, Qt::Key_Menu);
+    ASSERT_FALSE(rows.isEmpty());
+    menus.emplace_back(QStringLiteral("rows"), rows);
+    ASSERT_GE(menus.size(), 4u);
+    for (const auto &[menu, actions] : menus) {
+        std::map<int, QString> taken;
+        for (QAction *action : actions) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+            if (action->isSeparator() || mnemonic.isEmpty())
+                continue;
+            const auto [held, fresh] = taken.emplace(mnemonic[0].toCombined(), action->text());
+            EXPECT_TRUE(fresh) << menu.toStdString() << ": " << held->second.toStdString() << ", "
+                               << action->text().toStdString();
+        }
     }
 }
 
@@ -318,7 +426,7 @@ TEST_F(EntryRemovalTest, TrashAndDeleteTouchWhatWasConfirmedAndTheFiguresFollow)
     EXPECT_TRUE(QFileInfo::exists(trash.filePath(QStringLiteral("Trash/info/c.txt.trashinfo"))));
     EXPECT_EQ(listNames(), QStringList {"b\uFFFD"});
     EXPECT_TRUE(window->SB->text().startsWith(
-        QStringLiteral("Moved 2 of 2 entries to the trash; 1 entries (0 files, 1 folders), 0.00 B")))
+        QStringLiteral("Moved 2 entries to the trash; 1 entries (0 files, 1 folders), 0.00 B")))
         << window->SB->text().toStdString();
     EXPECT_TRUE(window->Ctrl->statistics().types.empty());
     expectAsScannedAnew();
@@ -334,7 +442,7 @@ TEST_F(EntryRemovalTest, TrashAndDeleteTouchWhatWasConfirmedAndTheFiguresFollow)
     select({"b\xff"});
     EXPECT_TRUE(removeChosen(window->VTList, true));
     ASSERT_EQ(questions.size(), 3);
-    EXPECT_TRUE(questions[2].endsWith(QStringLiteral("They cannot be recovered.")))
+    EXPECT_TRUE(questions[2].endsWith(QStringLiteral("It cannot be recovered.")))
         << questions[2].toStdString();
     EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(fx.path()) + QStringLiteral("/b\uFFFD")));
     EXPECT_EQ(::access(fx.at("b\xff").constData(), F_OK), -1);

@@ -65,7 +65,7 @@ TEST_F(ScanFileCommandsTest, SavedScanOpensAgainAndBrokenFilesChangeNothing)
         fileMenu << a->text();
     EXPECT_TRUE(fileMenu.contains(QStringLiteral("Open &Scan..."))) << fileMenu.join(", ").toStdString();
     EXPECT_TRUE(fileMenu.contains(QStringLiteral("&Compare With...")));
-    EXPECT_TRUE(fileMenu.contains(QStringLiteral("Save Sc&an...")));
+    EXPECT_TRUE(fileMenu.contains(QStringLiteral("Sa&ve Scan...")));
 
     const std::shared_ptr<const CatalogTree> scanned = window->Ctrl->Scan();
     const QString saved = file("json.gz");

@@ -98,3 +98,8 @@ QByteArray TerminalText(const QString &text)
 {
     return TerminalText(QByteArrayView(text.toUtf8()));
 }
+
+QString EscapedPath(const CatalogTree &tree, NodeIndex node)
+{
+    return EscapedText(tree.fullPathBytes(node));
+}
