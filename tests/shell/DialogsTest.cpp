@@ -288,6 +288,18 @@ TEST(FormAbout, ShowsNameInBoldAndItsFixedTexts)
     about.close();
 }
 
+TEST(FormAbout, GivesTheVersionFolvaneCliGives)
+{
+    const std::optional<QByteArray> cli = commandOutput({FOLVANE_CLI, "--version"});
+    ASSERT_TRUE(cli);
+    ASSERT_TRUE(cli->startsWith("folvane-cli ")) << cli->toStdString();
+    TFormAbout about;
+    about.show();
+    EXPECT_EQ(label(about, "Label1")->text(),
+        QStringLiteral("Folvane ") + QString::fromUtf8(cli->mid(12).trimmed()));
+    about.close();
+}
+
 TEST(FormAbout, UnsetAddressesPointNowhere)
 {
     OpenerRecorder desktop;
