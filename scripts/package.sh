@@ -1,10 +1,12 @@
 #!/bin/sh
 # Installs what is missing, builds Folvane for release with the flags Debian builds
-# its packages with (hardening included) into build-package/, and makes the .deb
-# there with CPack: build-package/folvane_<version>_<arch>.deb, whose path it prints.
-# Install it with `sudo apt install ./build-package/folvane_*.deb`.
+# its packages with (hardening included) into build-package/, and makes the two .debs
+# there with CPack, whose paths it prints, one a line: folvane-cli_<version>_<arch>.deb
+# (folvane-cli alone, no window libraries) and folvane_<version>_<arch>.deb (the
+# window, which depends on the first). Install both with
+# `sudo apt install ./build-package/folvane*.deb`, or on a server only the first.
 # Given the folder of a build already configured (CI passes the tests' build), it
-# makes the .deb from that one instead, as it was configured, without a build of its
+# makes the .debs from that one instead, as it was configured, without a build of its
 # own. FOLVANE_WERROR=ON in the environment makes warnings errors, as in
 # scripts/build.sh.
 set -eu
@@ -22,6 +24,6 @@ if [ -z "$dir" ]; then
         ${FOLVANE_WERROR:+"-DFOLVANE_WERROR=$FOLVANE_WERROR"} >&2
 fi
 nice -n 10 cmake --build "$dir" --parallel 2 >&2
-rm -f "$dir"/folvane_*.deb
+rm -f "$dir"/folvane_*.deb "$dir"/folvane-cli_*.deb
 (cd "$dir" && cpack -G DEB >&2)
-ls "$(cd "$dir" && pwd)"/folvane_*.deb
+ls "$(cd "$dir" && pwd)"/folvane-cli_*.deb "$(cd "$dir" && pwd)"/folvane_*.deb

@@ -1,8 +1,12 @@
 #include "HelpPage.h"
 
+#include "DesktopApps.h"
+#include "HelpWindow.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -65,13 +69,27 @@ QString HelpFilePath()
     return HelpFilePathFrom(QCoreApplication::applicationDirPath());
 }
 
-bool OpenHelp()
+bool OpenHelp(QWidget *parent)
 {
     const QString path = HelpFilePath();
     // A missing page would only make the browser show its own error page.
     if (!QFileInfo(path).isFile())
         return false;
-    return openUrl(QUrl::fromLocalFile(path));
+    // The desktop opens HTML with its default application for it, which may be an
+    // editor: the page goes to the desktop only when that is a web browser, to
+    // another browser that handles HTML when there is one, else to our own window.
+    const DesktopApps apps;
+    const QStringList ids = apps.handlers(QStringLiteral("text/html"));
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const std::optional<DesktopEntry> entry = apps.entry(ids[i]);
+        if (!entry || !entry->isWebBrowser())
+            continue;
+        if (i == 0 ? openUrl(QUrl::fromLocalFile(path)) : Launch(*entry, QFile::encodeName(path)))
+            return true;
+        break;
+    }
+    HelpWindow::showPage(path, parent);
+    return true;
 }
 
 QString WebAddress()

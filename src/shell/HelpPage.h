@@ -5,14 +5,18 @@
 
 #include <functional>
 
+class QWidget;
+
 // The help page, and the maker's web page and mail address, opened in the desktop's
 // browser and mail client.
 
 // Opens Help.htm from the executable's folder, or from the installed data folder
-// (share/folvane beside the program's bin folder) when there is none beside it. Returns false, without a message, when
-// the file is missing or the desktop could not open it; the caller decides whether
-// to say so.
-bool OpenHelp();
+// (share/folvane beside the program's bin folder) when there is none beside it: in
+// the desktop's web browser, or, when no browser handles HTML (the desktop would show
+// the page's source in an editor) or none could be started, in a help window of the
+// program's own (HelpWindow, over `parent`). Returns false, without a message, when
+// the file is missing; the caller decides whether to say so.
+bool OpenHelp(QWidget *parent = nullptr);
 // Open the maker's web page, or a new mail to the maker. Return false when the address
 // is not set (nothing is opened) or the desktop could not open it.
 bool OpenWebPage();

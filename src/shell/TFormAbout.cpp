@@ -5,6 +5,12 @@
 
 #include <QLabel>
 
+// The version of the build: the About dialog says the one the packages and
+// folvane-cli --version say.
+#ifndef FOLVANE_VERSION
+#define FOLVANE_VERSION "2.3"
+#endif
+
 TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent)
 {
     SetUpFixedDialog(*this, QStringLiteral("FormAbout"), QStringLiteral("About Folvane"), QSize(292, 152));
@@ -78,5 +84,5 @@ void TFormAbout::FormShow()
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    Label1->setText(QStringLiteral("Folvane 2.3"));
+    Label1->setText(QStringLiteral("Folvane " FOLVANE_VERSION));
 }

@@ -901,7 +901,7 @@ void TFormMain::m1Click()
 
 void TFormMain::m2Click()
 {
-    if (!OpenHelp())
+    if (!OpenHelp(this))
         SB->setText(QStringLiteral("The help page %1 is missing or could not be opened").arg(HelpFilePath()));
 }
 

@@ -4,6 +4,8 @@
 #include "CatalogTreeModel.h"
 #include "ChartPainter.h"
 #include "ConfigError.h"
+#include "DesktopApps.h"
+#include "DesktopOpen.h"
 #include "ExportColumns.h"
 #include "ExportFile.h"
 #include "ExportRows.h"
@@ -35,6 +37,11 @@
 #include <numeric>
 #include <unordered_set>
 #include <utility>
+
+// The desktop's name for the window's launcher entry.
+#ifndef FOLVANE_APP_ID
+#define FOLVANE_APP_ID "org.folvane.Folvane"
+#endif
 
 namespace {
 
@@ -77,10 +84,12 @@ std::vector<QAbstractItemView *> TFolvaneCtrl::Controls::views() const
 TFolvaneCtrl::TFolvaneCtrl(const Controls &controls, Ranges ranges, bool sizeBars, QObject *parent)
     : QObject(parent), m_c(controls), m_sizeBars(sizeBars), m_ranges(std::move(ranges))
 {
-    openFolder = [](const QByteArray &folder) {
-        // Percent-encoded from the bytes: a name that is not UTF-8 reaches the file
-        // manager as it is on disk, not as the text the lists show for it.
-        return QDesktopServices::openUrl(QUrl::fromEncoded("file://" + folder.toPercentEncoding("/")));
+    openFolder = [this](const QByteArray &path) {
+        const OpenOutcome outcome = OpenOnDesktop(path, QStringLiteral(FOLVANE_APP_ID ".desktop"),
+            DesktopApps(), [](const QUrl &url) { return QDesktopServices::openUrl(url); });
+        if (outcome == OpenOutcome::NoFileManager)
+            m_openProblem = NoFileManagerText();
+        return outcome == OpenOutcome::Started;
     };
 
     for (FlatListView *list : {m_c.VTAge, m_c.VTSize, m_c.VTType})
@@ -788,8 +797,13 @@ void TFolvaneCtrl::OpenFocused(QAbstractItemView *grid)
 
 void TFolvaneCtrl::OpenPath(const QByteArray &path, bool inFileManager)
 {
+    m_openProblem.clear();
     if (openFolder(path))
         return;
+    if (!m_openProblem.isEmpty()) {
+        emit statusMessage(m_openProblem);
+        return;
+    }
     const QString shown = EscapedText(path);
     emit statusMessage(inFileManager
             ? QStringLiteral("No file manager could be started to open %1").arg(shown)

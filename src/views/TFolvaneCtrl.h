@@ -185,8 +185,9 @@ public:
     int SortField() const { return m_sortField; }
 
     // How an entry, given by its exact path bytes, is opened: a folder in the
-    // desktop's file manager, a file in its default application (replaceable in
-    // tests); false when nothing could be started.
+    // desktop's file manager, never in Folvane itself, a file in its default
+    // application (OpenOnDesktop; replaceable in tests); false when nothing could be
+    // started.
     std::function<bool(const QByteArray &path)> openFolder;
 
 signals:
@@ -242,6 +243,8 @@ private:
     bool m_sizeBars = true;
     QString m_currentPath;
     QString m_rootPath;
+    // Why the last openFolder started nothing, when it knows better than "failed".
+    QString m_openProblem;
     NodeIndex m_currentNode = NoNode;
     std::shared_ptr<const CatalogTree> m_shown; // the scan m_currentNode belongs to
     std::shared_ptr<CatalogTree> m_scan; // the scan VT shows, which only this controller changes

@@ -3,6 +3,8 @@
 
 #include "ChildWidgets.h"
 #include "CommandIcons.h"
+#include "CommandOutput.h"
+#include "DesktopFixture.h"
 #include "Fixture.h"
 #include "FolderPath.h"
 #include "FolderPicker.h"
@@ -286,6 +288,18 @@ TEST(FormAbout, ShowsNameInBoldAndItsFixedTexts)
     about.close();
 }
 
+TEST(FormAbout, GivesTheVersionFolvaneCliGives)
+{
+    const std::optional<QByteArray> cli = commandOutput({FOLVANE_CLI, "--version"});
+    ASSERT_TRUE(cli);
+    ASSERT_TRUE(cli->startsWith("folvane-cli ")) << cli->toStdString();
+    TFormAbout about;
+    about.show();
+    EXPECT_EQ(label(about, "Label1")->text(),
+        QStringLiteral("Folvane ") + QString::fromUtf8(cli->mid(12).trimmed()));
+    about.close();
+}
+
 TEST(FormAbout, UnsetAddressesPointNowhere)
 {
     OpenerRecorder desktop;
@@ -362,6 +376,9 @@ TEST(HelpPage, WebAndMailUrls)
 
 TEST(HelpPage, OpensTheFileBesideTheExecutableOnlyWhenItIsThere)
 {
+    DesktopFixture withBrowser; // a web browser shows HTML
+    withBrowser.addEntry(QStringLiteral("web.desktop"),
+        QStringLiteral("Exec=sh %u\nCategories=WebBrowser;\nMimeType=text/html;"));
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Help.htm"));
     ASSERT_EQ(HelpFilePath(), path);
     const bool wasThere = QFile::exists(path);
@@ -381,10 +398,7 @@ TEST(HelpPage, OpensTheFileBesideTheExecutableOnlyWhenItIsThere)
         EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(path));
         EXPECT_TRUE(desktop.opened[0].isLocalFile());
     }
-    {
-        OpenerRecorder failingDesktop(false); // no browser
-        EXPECT_FALSE(OpenHelp());
-    }
+    // Where no browser shows it, the program does (DesktopTest).
     if (!wasThere)
         QFile::remove(path);
 }
