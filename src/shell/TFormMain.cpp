@@ -565,6 +565,9 @@ void TFormMain::buildEntryCommands()
         Actions->attach(grid);
         grid->installEventFilter(this);
     }
+    // The list beside the treemap acts on its rows as the current folder's list does.
+    Actions->attach(Treemap->list());
+    Treemap->list()->installEventFilter(this);
 
     // File and Edit go before the menus the window had from the start.
     QAction *first = menuBar()->actions().value(0);
