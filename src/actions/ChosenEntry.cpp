@@ -3,6 +3,7 @@
 #include "FolderDescriptors.h"
 #include "MountTable.h"
 #include "SafeFile.h"
+#include "TerminalText.h"
 
 #include <cerrno>
 #include <sys/sysmacros.h>
@@ -70,7 +71,7 @@ bool ChosenEntry::refuse(State state, const QString &reason, int error)
 bool ChosenEntry::openTop(const CatalogTree &tree)
 {
     const QByteArray top = tree.nameBytes(tree.top()).toByteArray();
-    const QString topText = QString::fromUtf8(top);
+    const QString topText = EscapedText(top);
     m_folder.reset(::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
     if (!m_folder.isOpen()) {
         const int error = errno;
@@ -122,7 +123,7 @@ void ChosenEntry::check(const CatalogTree &tree, NodeIndex node, Use use)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         Descriptor next(openFolderAt(m_folder.get(), tree.nameBytes(*it).toByteArray().constData()));
         const int error = errno;
-        const QString folder = tree.fullPath(*it);
+        const QString folder = EscapedPath(tree, *it);
         if (!next.isOpen() && !isAbsence(error)) {
             refuse(State::Failed, SafeFile::reason(error), error);
             return;
@@ -171,7 +172,7 @@ void ChosenEntry::check(const CatalogTree &tree, NodeIndex node, Use use)
         if (!below.isEmpty())
             refuse(State::Refused,
                 QStringLiteral("another file system is mounted below it, at %1")
-                    .arg(QString::fromUtf8(below)));
+                    .arg(EscapedText(below)));
         return;
     }
     m_self.reset(openFolderAt(m_folder.get(), m_name.constData()));

@@ -1,6 +1,7 @@
 #include "FolderToRead.h"
 
 #include "ChosenEntry.h"
+#include "TerminalText.h"
 
 FolderToRead FindFolderToRead(const CatalogTree &tree, NodeIndex node)
 {
@@ -20,7 +21,7 @@ FolderToRead FindFolderToRead(const CatalogTree &tree, NodeIndex node)
         const bool lookAbove = entry.state() == ChosenEntry::State::Gone
             || entry.state() == ChosenEntry::State::Changed
             || entry.state() == ChosenEntry::State::Unreachable;
-        const QString problem = QStringLiteral("%1: %2").arg(tree.fullPath(folder), entry.reason());
+        const QString problem = QStringLiteral("%1: %2").arg(EscapedPath(tree, folder), entry.reason());
         // The first reason says why the folder asked for is not the one read; the
         // last, when none can be, what stands in the way.
         if (found.problem.isEmpty() || !lookAbove || folder == tree.top())

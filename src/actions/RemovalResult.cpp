@@ -1,5 +1,7 @@
 #include "RemovalResult.h"
 
+#include "TerminalText.h"
+
 #include <algorithm>
 
 std::vector<NodeIndex> RemovalResult::removedNodes() const
@@ -31,12 +33,12 @@ std::size_t RemovalResult::count(RemovalStatus status) const
 
 QString OutcomeText(const RemovalOutcome &outcome)
 {
-    const QString path = QString::fromUtf8(outcome.path);
+    const QString path = EscapedText(outcome.path);
     switch (outcome.status) {
     case RemovalStatus::Removed:
         return outcome.trashedAs.isEmpty()
             ? QStringLiteral("%1: deleted").arg(path)
-            : QStringLiteral("%1: moved to %2").arg(path, QString::fromUtf8(outcome.trashedAs));
+            : QStringLiteral("%1: moved to %2").arg(path, EscapedText(outcome.trashedAs));
     case RemovalStatus::Skipped:
         return QStringLiteral("%1: skipped, %2").arg(path, outcome.reason);
     case RemovalStatus::Failed:
@@ -44,8 +46,9 @@ QString OutcomeText(const RemovalOutcome &outcome)
     }
     QString text = QStringLiteral("%1: %2").arg(path, outcome.reason);
     if (!outcome.stoppedAt.isEmpty() && outcome.stoppedAt != outcome.path)
-        text += QStringLiteral(" (stopped at %1; %2 entries removed)")
-                    .arg(QString::fromUtf8(outcome.stoppedAt))
-                    .arg(outcome.removedEntries);
+        text += QStringLiteral(" (stopped at %1; %2 removed)")
+                    .arg(EscapedText(outcome.stoppedAt),
+                        outcome.removedEntries == 1 ? QStringLiteral("1 entry")
+                                                    : QStringLiteral("%1 entries").arg(outcome.removedEntries));
     return text;
 }

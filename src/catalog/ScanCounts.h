@@ -2,6 +2,8 @@
 
 #include "CatalogTree.h"
 
+#include <QString>
+
 #include <cstdint>
 
 // What a finished scan reports to a person: its entries below the top by kind, and
@@ -20,3 +22,7 @@ struct ScanCounts
 };
 
 ScanCounts CountScan(const CatalogTree &tree);
+
+// "6,263 entries (5,170 files, 1,093 folders)", "1 entry (1 file, 0 folders)", in the
+// user's locale, with entries of unknown kind named when there are any.
+QString CountsText(const ScanCounts &counts);

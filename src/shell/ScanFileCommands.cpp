@@ -197,13 +197,10 @@ void ScanFileCommands::opened(const ScanFileResult &result, double seconds)
         m_later = nullptr;
     m_stored = result.tree;
     m_window.Ctrl->ShowScan(result.tree);
-    const ScanCounts counts = CountScan(*result.tree);
     const QLocale locale;
-    QString text =
-        QStringLiteral("%1 in %2 s: %3 entries (%4 files, %5 folders), %6 bytes")
-            .arg(m_reading, locale.toString(seconds, 'f', 2), locale.toString(qulonglong(counts.entries)),
-                locale.toString(qulonglong(counts.files)), locale.toString(qulonglong(counts.folders)),
-                locale.toString(qulonglong(result.tree->node(result.tree->top()).size)));
+    QString text = QStringLiteral("%1 in %2 s: %3, %4 bytes")
+                       .arg(m_reading, locale.toString(seconds, 'f', 2), CountsText(CountScan(*result.tree)),
+                           locale.toString(qulonglong(result.tree->node(result.tree->top()).size)));
     if (const ScanComparison *c = result.tree->comparison())
         text = QStringLiteral("Compared with ") + text
             + QStringLiteral(", %1 bytes since").arg(locale.toString(qlonglong(c->sizeChange[0])));

@@ -80,16 +80,8 @@ QString scanSummary(const ScanResult &result, double seconds)
 {
     const CatalogTree &tree = *result.tree;
     const ScanCounts counts = CountScan(tree);
-    const QLocale locale;
-    // Entries of no known kind are named, so that the counts add up to the entries.
-    const QString unknown = counts.unknownKind == 0
-        ? QString()
-        : QStringLiteral(", %1 of unknown kind").arg(locale.toString(qulonglong(counts.unknownKind)));
-    QString text =
-        QStringLiteral("%1 entries (%2 files, %3 folders%4), %5 in %6 s")
-            .arg(locale.toString(qulonglong(counts.entries)), locale.toString(qulonglong(counts.files)),
-                locale.toString(qulonglong(counts.folders)), unknown, totalSizes(tree),
-                locale.toString(seconds, 'f', 2));
+    QString text = QStringLiteral("%1, %2 in %3 s")
+                       .arg(CountsText(counts), totalSizes(tree), QLocale().toString(seconds, 'f', 2));
     const std::uint64_t unread = counts.unreadableFolders;
     if (unread > 0)
         text += QStringLiteral("; %1 could not be read")
@@ -118,11 +110,7 @@ const QString StoredScanRefusal = QStringLiteral(
 
 QString scanFigures(const CatalogTree &tree)
 {
-    const ScanCounts counts = CountScan(tree);
-    const QLocale locale;
-    return QStringLiteral("%1 entries (%2 files, %3 folders), %4")
-        .arg(locale.toString(qulonglong(counts.entries)), locale.toString(qulonglong(counts.files)),
-            locale.toString(qulonglong(counts.folders)), totalSizes(tree));
+    return CountsText(CountScan(tree)) + QStringLiteral(", ") + totalSizes(tree);
 }
 
 // The size and place the user left the window in, and whether maximized.

@@ -426,7 +426,7 @@ TEST_F(EntryRemovalTest, TrashAndDeleteTouchWhatWasConfirmedAndTheFiguresFollow)
     EXPECT_TRUE(QFileInfo::exists(trash.filePath(QStringLiteral("Trash/info/c.txt.trashinfo"))));
     EXPECT_EQ(listNames(), QStringList {"b\uFFFD"});
     EXPECT_TRUE(window->SB->text().startsWith(
-        QStringLiteral("Moved 2 entries to the trash; 1 entries (0 files, 1 folders), 0.00 B")))
+        QStringLiteral("Moved 2 entries to the trash; 1 entry (0 files, 1 folder), 0.00 B")))
         << window->SB->text().toStdString();
     EXPECT_TRUE(window->Ctrl->statistics().types.empty());
     expectAsScannedAnew();

@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, APathThatCannotBeScannedIsSaidAndTheShownScanStays)
         odd.at("n\xe9"
                "e"));
     EXPECT_EQ(treeModel()->scan()->node(treeModel()->scan()->top()).size, 3u);
-    EXPECT_TRUE(window->SB->text().startsWith(QStringLiteral("Scanned 1 entries (1 files")))
+    EXPECT_TRUE(window->SB->text().startsWith(QStringLiteral("Scanned 1 entry (1 file,")))
         << window->SB->text().toStdString();
 }
 
