@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 int SaveScanFile(const CatalogTree &tree, const CliExportOptions &options)
 {
@@ -55,7 +56,7 @@ int OpenScanFiles(
     if (scans.size() == 1)
         tree = std::const_pointer_cast<CatalogTree>(scans.front().tree);
     else
-        tree = MergeScans(scans, options.ranges);
+        tree = MergeScans(std::move(scans), options.ranges);
     return ExitComplete;
 }
 

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,6 +53,42 @@ TEST(ScanMerge, ThreeScansBecomeOneTreeUnderTheirLabels)
     EXPECT_EQ(merged->node(two).size, 20u);
     EXPECT_EQ(merged->fieldText(b, SizePercentage), "28.57");
     EXPECT_EQ(merged->fullPathBytes(b), "4 scans/host:" + fx.at("two") + "/sub/b");
+}
+
+// Resident memory of this process, in bytes.
+std::int64_t residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return std::int64_t(resident) * ::sysconf(_SC_PAGESIZE);
+}
+
+// Many small scans take memory in proportion to their entries, read and merged: a
+// few pages each, not the megabytes a tree lays out for its first entries (300 files
+// of 4 entries once took 1.2 GB).
+TEST(ScanMerge, ManySmallScansTakeTheMemoryOfTheirEntries)
+{
+    const QByteArray text = "[1,2,{\"progname\":\"t\"},[{\"name\":\"/d\"},{\"name\":\"a\",\"asize\":1},"
+                            "{\"name\":\"b\",\"asize\":2},{\"name\":\"c\",\"asize\":3}]]";
+    constexpr int Files = 300;
+    constexpr std::int64_t Bound = std::int64_t(32) << 20;
+    const std::int64_t before = residentBytes();
+    ASSERT_GT(before, 0);
+    std::vector<MergedScan> scans;
+    for (int i = 0; i < Files; ++i) {
+        ScanFileResult read = ReadScanText(text);
+        ASSERT_TRUE(read.tree) << read.error.toStdString();
+        scans.push_back({std::move(read.tree), "s" + QByteArray::number(i)});
+    }
+    EXPECT_LT(residentBytes() - before, Bound);
+    const std::shared_ptr<CatalogTree> merged = MergeScans(std::move(scans));
+    EXPECT_LT(residentBytes() - before, Bound);
+    EXPECT_EQ(merged->nodeCount(), std::size_t(1 + Files * 4));
+    EXPECT_EQ(merged->node(0).size, std::uint64_t(Files * 6));
 }
 
 struct Expected
