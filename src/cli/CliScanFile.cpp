@@ -77,7 +77,7 @@ int CompareWithScanFile(const QByteArray &earlierFile, const ScanFileOptions &op
     std::fprintf(stderr, "Compared with %s: %lld bytes (%llu new, %llu removed, %llu grown, %llu shrunk)\n",
         TerminalText(earlierFile).constData(), static_cast<long long>(c.sizeChange[0]),
         static_cast<unsigned long long>(counts[std::size_t(EntryChange::New)]),
-        static_cast<unsigned long long>(counts[std::size_t(EntryChange::Removed)]),
+        static_cast<unsigned long long>(counts[std::size_t(EntryChange::Removed)] + c.hiddenRemoved),
         static_cast<unsigned long long>(counts[std::size_t(EntryChange::Grown)]),
         static_cast<unsigned long long>(counts[std::size_t(EntryChange::Shrunk)]));
     return ExitComplete;

@@ -86,6 +86,14 @@ TEST(CliScanFile, SavedScansOpenAgainThroughPipesAndGzipAndMerge)
     EXPECT_TRUE(compared.out.split('\n').value(0).endsWith(",Size Change,Change\r"))
         << compared.out.constData();
     EXPECT_TRUE(compared.out.split('\n').value(1).endsWith(",5,grown\r")) << compared.out.constData();
+    // Removed entries count the same whether the tree shows them or not: b/d and its two files.
+    ASSERT_EQ(std::system(("rm -r '" + fx.at("b/d") + "'").constData()), 0);
+    for (const QByteArray hide : {"", "--hide-removed "}) {
+        const Shell removed = sh(fx, "cli --compare \"$DIR.scan.json.gz\" " + hide + "\"$DIR\"");
+        EXPECT_EQ(removed.status, 0) << removed.err.constData();
+        EXPECT_TRUE(removed.err.contains(": -7 bytes (0 new, 3 removed, 1 grown, 2 shrunk)\n"))
+            << hide.constData() << removed.err.constData();
+    }
     QFile::remove(QFile::decodeName(fx.path() + ".scan.json.gz"));
 }
 
