@@ -12,12 +12,14 @@
 #include <unistd.h>
 #include <utility>
 
-int SaveScanFile(const CatalogTree &tree, const CliExportOptions &options)
+int SaveScanFile(const CatalogTree &tree, const CliExportOptions &options, const QByteArray &topPath)
 {
     if (tree.isEmpty())
         return ExitComplete;
-    const QString error =
-        options.toStandardOutput() ? WriteScanFile(tree, STDOUT_FILENO) : WriteScanFile(tree, options.output);
+    ScanFileMetadata metadata = CurrentScanFileMetadata();
+    metadata.topPath = topPath;
+    const QString error = options.toStandardOutput() ? WriteScanFile(tree, STDOUT_FILENO, metadata)
+                                                     : WriteScanFile(tree, options.output, metadata);
     if (error.isEmpty())
         return ExitComplete;
     const QByteArray target =
