@@ -3,15 +3,22 @@
 #include <cassert>
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // A growable array of trivially copyable elements kept in fixed-size chunks.
 // Growing never copies what is stored, so the peak memory of a scan stays at
 // what it holds (a doubling vector briefly needs three times its contents), and
-// the pages of a chunk are touched only as elements are written.
+// the pages of a chunk are touched only as elements are written: a chunk is raw
+// memory, and each element is made where it is appended. A small tree (one of many
+// scan files merged) so holds a few pages of its first chunk, not all of it.
 template <typename T, unsigned ChunkBits>
 class ChunkedArray
 {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+        "elements are copied as bytes and never destroyed one by one");
+
 public:
     static constexpr std::size_t ChunkSize = std::size_t(1) << ChunkBits;
 
@@ -31,11 +38,10 @@ public:
     T &emplaceBack()
     {
         if ((m_size & (ChunkSize - 1)) == 0 && (m_size >> ChunkBits) == m_chunks.size())
-            m_chunks.emplace_back(std::make_unique_for_overwrite<T[]>(ChunkSize));
-        T &slot = m_chunks[m_size >> ChunkBits][m_size & (ChunkSize - 1)];
+            m_chunks.push_back(newChunk());
+        T *slot = m_chunks[m_size >> ChunkBits].get() + (m_size & (ChunkSize - 1));
         ++m_size;
-        slot = T();
-        return slot;
+        return *::new (static_cast<void *>(slot)) T();
     }
 
     // Makes room for `count` elements in all, so that emplaceBack allocates nothing
@@ -44,7 +50,7 @@ public:
     void reserve(std::size_t count)
     {
         while (m_chunks.size() * ChunkSize < count)
-            m_chunks.emplace_back(std::make_unique_for_overwrite<T[]>(ChunkSize));
+            m_chunks.push_back(newChunk());
     }
 
     // Keeps the first `size` elements and gives back the chunks past them.
@@ -58,6 +64,19 @@ public:
     std::size_t memoryBytes() const { return m_chunks.size() * ChunkSize * sizeof(T); }
 
 private:
-    std::vector<std::unique_ptr<T[]>> m_chunks;
+    // Memory for ChunkSize elements, none made yet: `new T[]` would write every
+    // element of a type with default member values at once.
+    struct Release
+    {
+        void operator()(T *chunk) const { ::operator delete(static_cast<void *>(chunk)); }
+    };
+    using Chunk = std::unique_ptr<T[], Release>;
+    static Chunk newChunk()
+    {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        return Chunk(static_cast<T *>(::operator new(ChunkSize * sizeof(T))));
+    }
+
+    std::vector<Chunk> m_chunks;
     std::size_t m_size = 0;
 };

@@ -19,6 +19,9 @@ struct ScanComparison
 {
     std::vector<std::int64_t> sizeChange; // bytes, later less earlier, summed up the tree
     std::vector<EntryChange> change;
+    // Entries only in the earlier scan that the comparison left out (hidden removed
+    // ones): with the rows marked Removed, every entry the later scan no longer has.
+    std::uint64_t hiddenRemoved = 0;
 };
 
 // The text of a change ("new", "removed", "grown", "shrunk", "unchanged").

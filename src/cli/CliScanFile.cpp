@@ -10,13 +10,16 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
-int SaveScanFile(const CatalogTree &tree, const CliExportOptions &options)
+int SaveScanFile(const CatalogTree &tree, const CliExportOptions &options, const QByteArray &topPath)
 {
     if (tree.isEmpty())
         return ExitComplete;
-    const QString error =
-        options.toStandardOutput() ? WriteScanFile(tree, STDOUT_FILENO) : WriteScanFile(tree, options.output);
+    ScanFileMetadata metadata = CurrentScanFileMetadata();
+    metadata.topPath = topPath;
+    const QString error = options.toStandardOutput() ? WriteScanFile(tree, STDOUT_FILENO, metadata)
+                                                     : WriteScanFile(tree, options.output, metadata);
     if (error.isEmpty())
         return ExitComplete;
     const QByteArray target =
@@ -55,7 +58,7 @@ int OpenScanFiles(
     if (scans.size() == 1)
         tree = std::const_pointer_cast<CatalogTree>(scans.front().tree);
     else
-        tree = MergeScans(scans, options.ranges);
+        tree = MergeScans(std::move(scans), options.ranges);
     return ExitComplete;
 }
 
@@ -76,7 +79,7 @@ int CompareWithScanFile(const QByteArray &earlierFile, const ScanFileOptions &op
     std::fprintf(stderr, "Compared with %s: %lld bytes (%llu new, %llu removed, %llu grown, %llu shrunk)\n",
         TerminalText(earlierFile).constData(), static_cast<long long>(c.sizeChange[0]),
         static_cast<unsigned long long>(counts[std::size_t(EntryChange::New)]),
-        static_cast<unsigned long long>(counts[std::size_t(EntryChange::Removed)]),
+        static_cast<unsigned long long>(counts[std::size_t(EntryChange::Removed)] + c.hiddenRemoved),
         static_cast<unsigned long long>(counts[std::size_t(EntryChange::Grown)]),
         static_cast<unsigned long long>(counts[std::size_t(EntryChange::Shrunk)]));
     return ExitComplete;

@@ -9,9 +9,10 @@
 #include <memory>
 
 // Saves the whole scan as a scan file (--format ncdu) to options.output, or to
-// standard output for "-" or none. Returns an exit status: 0, or 1 after one line on
+// standard output for "-" or none, its top named `topPath` when given (the scanned
+// folder's absolute path). Returns an exit status: 0, or 1 after one line on
 // standard error naming the file and the reason.
-int SaveScanFile(const CatalogTree &tree, const CliExportOptions &options);
+int SaveScanFile(const CatalogTree &tree, const CliExportOptions &options, const QByteArray &topPath = {});
 
 // Reads the scan files `files` ("-": standard input) into `tree`, merged under one top
 // entry when there are several. Returns an exit status: 0, or 1 after one line on

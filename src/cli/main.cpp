@@ -5,6 +5,7 @@
 #include "CliExport.h"
 #include "CliScanFile.h"
 #include "CommandLine.h"
+#include "FolderPathBytes.h"
 #include "FolderScanner.h"
 #include "RangeStatistics.h"
 #include "SafeFile.h"
@@ -91,9 +92,9 @@ std::optional<RangeBounds> exportRanges(const CliOptions &cli, QStringList &rang
 }
 
 // Writes what was asked for of a finished tree, compared with an earlier scan when
-// asked: a list export or the scan file.
+// asked: a list export or the scan file, whose top is named `topPath` when given.
 int exportTree(std::shared_ptr<CatalogTree> tree, const CliOptions &cli, const QStringList &rangeProblems,
-    const std::optional<RangeBounds> &ranges)
+    const std::optional<RangeBounds> &ranges, const QByteArray &topPath = {})
 {
     if (tree && !cli.compareWith.isEmpty()) {
         ScanFileOptions options;
@@ -104,7 +105,7 @@ int exportTree(std::shared_ptr<CatalogTree> tree, const CliOptions &cli, const Q
             return compared;
     }
     if (cli.exportOptions.scanFile)
-        return tree ? SaveScanFile(*tree, cli.exportOptions) : ExitComplete;
+        return tree ? SaveScanFile(*tree, cli.exportOptions, topPath) : ExitComplete;
     return ExportScan(tree, cli.exportOptions, rangeProblems);
 }
 
@@ -167,6 +168,9 @@ int runScan(const CliOptions &cli)
         };
     }
 
+    // A scan file names the folder by its absolute path, which holds from any working
+    // folder: taken now, against the working folder the scan resolves `folder` in.
+    const QByteArray absolute = AbsoluteFolderBytes(folder);
     const auto started = Clock::now();
     const ScanResult result = ScanFolder(folder, options);
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -176,7 +180,7 @@ int runScan(const CliOptions &cli)
     const int status = ReportScan(stderr, result, seconds, cli.quiet);
     if (status == ExitUnreadable)
         return status;
-    const int exported = exportTree(result.tree, cli, rangeProblems, options.ranges);
+    const int exported = exportTree(result.tree, cli, rangeProblems, options.ranges, absolute);
     return exported != ExitComplete ? exported : status;
 }
 

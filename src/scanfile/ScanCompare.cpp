@@ -49,6 +49,7 @@ std::shared_ptr<CatalogTree> CompareScans(
     std::deque<Pair> pending {{later.top(), earlier.top(), 0}};
     std::vector<NodeIndex> earlierByName;
     std::vector<bool> matched;
+    std::uint64_t hiddenRemoved = 0;
     const auto byName = [&earlier](
                             NodeIndex a, NodeIndex b) { return earlier.nameBytes(a) < earlier.nameBytes(b); };
     while (!pending.empty()) {
@@ -71,6 +72,8 @@ std::shared_ptr<CatalogTree> CompareScans(
                 e != NoNode && earlier.childCount(e) > 0 && (l == NoNode || later.isFolder(l));
             if (laterChildren || (earlierChildren && !options.hideRemoved))
                 pending.push_back({l, e, copy});
+            else if (earlierChildren)
+                hiddenRemoved += earlier.node(e).subtreeCount - 1;
         };
         if (at.later != NoNode) {
             for (std::uint32_t r = 0; r < later.childCount(at.later); ++r) {
@@ -86,17 +89,20 @@ std::shared_ptr<CatalogTree> CompareScans(
                 add(l, e);
             }
         }
-        if (!options.hideRemoved) {
-            for (std::size_t k = 0; k < earlierByName.size(); ++k) {
-                if (!matched[k])
-                    add(NoNode, earlierByName[k]);
-            }
+        for (std::size_t k = 0; k < earlierByName.size(); ++k) {
+            if (matched[k])
+                continue;
+            if (options.hideRemoved)
+                hiddenRemoved += earlier.node(earlierByName[k]).subtreeCount;
+            else
+                add(NoNode, earlierByName[k]);
         }
     }
 
     // Sizes are the scans' own (rolled up there): a folder counts none of its removed
     // entries, a removed folder what it held.
     auto comparison = std::make_shared<ScanComparison>();
+    comparison->hiddenRemoved = hiddenRemoved;
     comparison->sizeChange.resize(tree->nodeCount());
     comparison->change.resize(tree->nodeCount());
     for (NodeIndex i = 0; i < tree->nodeCount(); ++i) {

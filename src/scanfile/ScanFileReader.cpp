@@ -263,6 +263,10 @@ void Reader::checkName(const Info &info, bool top)
         fault("expected a name, found one with a NUL character");
     if (!top && info.name.find('/') != std::string::npos)
         fault("expected a name, found one with a '/' (only the top entry holds a path)");
+    if (!top && info.name == ".")
+        fault("expected a name, found \".\" (it names the folder itself)");
+    if (!top && info.name == "..")
+        fault("expected a name, found \"..\" (it names the folder above)");
     if (info.name.size() > 0xFFFF)
         fault("expected a name of at most 65535 bytes, found a longer one");
 }

@@ -73,11 +73,12 @@ std::unordered_map<NodeIndex, const HardLink *> linksByNode(const CatalogTree &t
 }
 
 // The info object of one entry, without the bracket of a folder's array.
-void appendInfo(std::string &out, const CatalogTree &tree, NodeIndex i, const HardLink *link = nullptr)
+void appendInfo(std::string &out, const CatalogTree &tree, NodeIndex i, const HardLink *link = nullptr,
+    QByteArrayView name = {})
 {
     const CatalogNodeData &n = tree.node(i);
     out.append("{\"name\":");
-    appendString(out, tree.nameBytes(i));
+    appendString(out, name.isEmpty() ? tree.nameBytes(i) : name);
     const bool folder = n.kind() == NodeKind::Folder;
     if (!folder && n.has(CatalogNodeData::HasSize)) {
         out.append(",\"asize\":");
@@ -220,7 +221,7 @@ bool WriteScanJson(const CatalogTree &tree, const ScanFileMetadata &metadata,
     std::vector<Open> open;
     const std::unordered_map<NodeIndex, const HardLink *> links = linksByNode(tree);
     out.push_back('[');
-    appendInfo(out, tree, tree.top());
+    appendInfo(out, tree, tree.top(), nullptr, metadata.topPath);
     open.push_back({tree.top(), 0});
     while (!open.empty()) {
         Open &at = open.back();

@@ -17,6 +17,10 @@ struct ScanFileMetadata
     QByteArray version;
     QByteArray hostname;
     std::int64_t timestamp = 0; // seconds since the epoch
+    // Written as the top entry's name instead of the tree's own when not empty: the
+    // absolute path of a scan whose top names its folder relatively. Reading leaves
+    // it empty.
+    QByteArray topPath;
 };
 
 // The metadata of a file written now on this machine by this program.
@@ -33,7 +37,8 @@ ScanFileMetadata CurrentScanFileMetadata();
 //   "read_error". Its size is what its entries add up to, so none is written;
 // - names as their exact bytes: '"', '\' and control characters escaped, every
 //   other byte as it is, as ncdu writes them (a name that is not UTF-8 stays so).
-// The top entry's name is the scanned path as the tree holds it.
+// The top entry's name is metadata.topPath, or else the scanned path as the tree
+// holds it.
 bool WriteScanJson(const CatalogTree &tree, const ScanFileMetadata &metadata,
     const std::function<bool(std::string_view)> &sink);
 

@@ -21,19 +21,14 @@ QByteArray ScanLabel(const QByteArray &hostname, const QByteArray &fileName, con
 }
 
 std::shared_ptr<CatalogTree> MergeScans(
-    const std::vector<MergedScan> &scans, const std::optional<RangeBounds> &ranges)
+    std::vector<MergedScan> scans, const std::optional<RangeBounds> &ranges)
 {
     auto merged = std::make_shared<CatalogTree>();
     merged->addTop(QByteArray::number(qulonglong(scans.size())) + " scans");
 
-    // Breadth first, so that the entries of each folder go in as one block.
-    struct Copying
-    {
-        const CatalogTree *from;
-        NodeIndex source;
-        NodeIndex copy;
-    };
-    std::deque<Copying> pending;
+    // The tops first, as the one block of entries of the merged top.
+    std::vector<NodeIndex> tops;
+    tops.reserve(scans.size());
     std::set<QByteArray> labels;
     for (const MergedScan &scan : scans) {
         QByteArray label = scan.label;
@@ -41,17 +36,31 @@ std::shared_ptr<CatalogTree> MergeScans(
             label = scan.label + " (" + QByteArray::number(n) + ')';
         const NodeIndex top = CopyEntry(*merged, merged->top(), *scan.tree, scan.tree->top(), label);
         merged->node(top).set(CatalogNodeData::HasDetails);
-        pending.push_back({scan.tree.get(), scan.tree->top(), top});
+        tops.push_back(top);
     }
-    while (!pending.empty()) {
-        const Copying at = pending.front();
-        pending.pop_front();
-        for (std::uint32_t r = 0; r < at.from->childCount(at.source); ++r) {
-            const NodeIndex child = at.from->child(at.source, r);
-            const NodeIndex copy = CopyEntry(*merged, at.copy, *at.from, child);
-            if (at.from->childCount(child) > 0)
-                pending.push_back({at.from, child, copy});
+    // Then each scan below its top, breadth first, so that the entries of each folder
+    // go in as one block; a scan copied is let go at once, so that the scans and the
+    // merged tree together hold about one copy of the entries.
+    struct Copying
+    {
+        NodeIndex source;
+        NodeIndex copy;
+    };
+    std::deque<Copying> pending;
+    for (std::size_t k = 0; k < scans.size(); ++k) {
+        const CatalogTree &from = *scans[k].tree;
+        pending.push_back({from.top(), tops[k]});
+        while (!pending.empty()) {
+            const Copying at = pending.front();
+            pending.pop_front();
+            for (std::uint32_t r = 0; r < from.childCount(at.source); ++r) {
+                const NodeIndex child = from.child(at.source, r);
+                const NodeIndex copy = CopyEntry(*merged, at.copy, from, child);
+                if (from.childCount(child) > 0)
+                    pending.push_back({child, copy});
+            }
         }
+        scans[k].tree.reset();
     }
     FinishTree(*merged, ranges);
     return merged;

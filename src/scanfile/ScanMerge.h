@@ -20,6 +20,8 @@ QByteArray ScanLabel(const QByteArray &hostname, const QByteArray &fileName, con
 
 // One tree of several scans: a top named "N scans" with each scan's top below it,
 // named by its label (labels that repeat get " (2)", " (3)" ...), and everything below
-// as it was. Finished as a scan's tree is, classified by `ranges` when given.
+// as it was. Finished as a scan's tree is, classified by `ranges` when given. Each
+// scan is let go as soon as it is copied: handed over with std::move, a scan no one
+// else holds is freed then.
 std::shared_ptr<CatalogTree> MergeScans(
-    const std::vector<MergedScan> &scans, const std::optional<RangeBounds> &ranges = std::nullopt);
+    std::vector<MergedScan> scans, const std::optional<RangeBounds> &ranges = std::nullopt);

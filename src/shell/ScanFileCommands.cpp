@@ -132,7 +132,7 @@ void ScanFileCommands::OpenScans(const QStringList &paths)
             scans.push_back({read.tree, ScanLabel(read.metadata.hostname, file, top)});
         }
         ScanFileResult merged;
-        merged.tree = MergeScans(scans, own.ranges);
+        merged.tree = MergeScans(std::move(scans), own.ranges);
         return merged;
     });
 }

@@ -86,6 +86,15 @@ TEST(CliScanFile, SavedScansOpenAgainThroughPipesAndGzipAndMerge)
     EXPECT_TRUE(compared.out.split('\n').value(0).endsWith(",Size Change,Change\r"))
         << compared.out.constData();
     EXPECT_TRUE(compared.out.split('\n').value(1).endsWith(",5,grown\r")) << compared.out.constData();
+
+    // Removed entries count the same whether the tree shows them or not: b/d and its two files.
+    ASSERT_EQ(std::system(("rm -r '" + fx.at("b/d") + "'").constData()), 0);
+    for (const QByteArray hide : {"", "--hide-removed "}) {
+        const Shell removed = sh(fx, "cli --compare \"$DIR.scan.json.gz\" " + hide + "\"$DIR\"");
+        EXPECT_EQ(removed.status, 0) << removed.err.constData();
+        EXPECT_TRUE(removed.err.contains(": -7 bytes (0 new, 3 removed, 1 grown, 2 shrunk)\n"))
+            << hide.constData() << removed.err.constData();
+    }
     QFile::remove(QFile::decodeName(fx.path() + ".scan.json.gz"));
 }
 
@@ -127,6 +136,36 @@ TEST(CliScanFile, WhatCannotWorkSaysWhyWithItsStatus)
         EXPECT_EQ(said, c.message) << c.command.constData() << ": " << r.err.constData();
     }
     QFile::remove(bad.fileName());
+}
+
+// A scan file names the scanned folder by its absolute path, however it was given,
+// with ".." as the file system resolves it; a file whose top is relative (as older
+// ones could be) opens and is saved again with its name as it was.
+TEST(CliScanFile, TheTopIsTheScannedFoldersAbsolutePath)
+{
+    Fixture fx;
+    MakeSampleTree(fx);
+    char *resolved = ::realpath(fx.path().constData(), nullptr);
+    ASSERT_TRUE(resolved);
+    const QByteArray real(resolved);
+    std::free(resolved);
+    const QByteArray top = "sed -n 's/^\\[{\"name\":\"\\([^\"]*\\)\".*/\\1/p' | head -1";
+    // Each from the folder above the scanned one; i/tob is a link to ../b.
+    for (const QByteArray &given : {QByteArray("\"$NAME\""), QByteArray("\"./$NAME/\""),
+             QByteArray("\"$NAME/b/..\""), QByteArray("\"$NAME/i/tob/..\""), QByteArray("\"$DIR\"")}) {
+        const Shell r = sh(fx,
+            "NAME=$(basename \"$DIR\"); cd \"$DIR/..\" && cli --quiet --format ncdu " + given + " | " + top);
+        EXPECT_EQ(r.status, 0) << given.constData() << r.err.constData();
+        EXPECT_EQ(r.out, real + '\n') << given.constData();
+    }
+    // No folder of this machine: the name stays.
+    const Shell old = sh(fx,
+        "printf '[1,2,{},[{\"name\":\"some/rel\"},{\"name\":\"a\",\"asize\":1}]]' >\"$DIR.old.json\"; cli "
+        "--quiet --from \"$DIR.old.json\" --format ncdu | "
+            + top);
+    EXPECT_EQ(old.status, 0) << old.err.constData();
+    EXPECT_EQ(old.out, "some/rel\n");
+    QFile::remove(QFile::decodeName(fx.path() + ".old.json"));
 }
 
 } // namespace

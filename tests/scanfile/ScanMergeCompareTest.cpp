@@ -7,11 +7,17 @@
 #include "ScanCompare.h"
 #include "ScanFileTrees.h"
 #include "ScanMerge.h"
+#include "TreeBuilder.h"
 #include "TreeComparison.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,6 +55,42 @@ TEST(ScanMerge, ThreeScansBecomeOneTreeUnderTheirLabels)
     EXPECT_EQ(merged->node(two).size, 20u);
     EXPECT_EQ(merged->fieldText(b, SizePercentage), "28.57");
     EXPECT_EQ(merged->fullPathBytes(b), "4 scans/host:" + fx.at("two") + "/sub/b");
+}
+
+// Resident memory of this process, in bytes.
+std::int64_t residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return std::int64_t(resident) * ::sysconf(_SC_PAGESIZE);
+}
+
+// Many small scans take memory in proportion to their entries, read and merged: a
+// few pages each, not the megabytes a tree lays out for its first entries (300 files
+// of 4 entries once took 1.2 GB).
+TEST(ScanMerge, ManySmallScansTakeTheMemoryOfTheirEntries)
+{
+    const QByteArray text = "[1,2,{\"progname\":\"t\"},[{\"name\":\"/d\"},{\"name\":\"a\",\"asize\":1},"
+                            "{\"name\":\"b\",\"asize\":2},{\"name\":\"c\",\"asize\":3}]]";
+    constexpr int Files = 300;
+    constexpr std::int64_t Bound = std::int64_t(32) << 20;
+    const std::int64_t before = residentBytes();
+    ASSERT_GT(before, 0);
+    std::vector<MergedScan> scans;
+    for (int i = 0; i < Files; ++i) {
+        ScanFileResult read = ReadScanText(text);
+        ASSERT_TRUE(read.tree) << read.error.toStdString();
+        scans.push_back({std::move(read.tree), "s" + QByteArray::number(i)});
+    }
+    EXPECT_LT(residentBytes() - before, Bound);
+    const std::shared_ptr<CatalogTree> merged = MergeScans(std::move(scans));
+    EXPECT_LT(residentBytes() - before, Bound);
+    EXPECT_EQ(merged->nodeCount(), std::size_t(1 + Files * 4));
+    EXPECT_EQ(merged->node(0).size, std::uint64_t(Files * 6));
 }
 
 struct Expected
@@ -115,9 +157,82 @@ TEST(ScanCompare, EverySizeChangeIsTheHandCount)
     EXPECT_EQ(NodeAtPath(*hidden, "old"), NoNode);
     EXPECT_EQ(hidden->fieldText(0, SizeChange), "3");
     EXPECT_EQ(hidden->nodeCount(), later->nodeCount());
+    EXPECT_EQ(hidden->comparison()->hiddenRemoved, 4u); // docs, docs/x, docs/y, old
     // A tree of one scan has neither field.
     EXPECT_EQ(later->fieldText(0, SizeChange), "");
     EXPECT_EQ(later->fieldText(0, Change), "");
+}
+
+// Hidden or shown, a comparison counts the same entries removed: each with what it
+// held, the entries of a folder emptied since, none below a folder that became a file.
+TEST(ScanCompare, HiddenRemovedEntriesCountAsTheShownOnes)
+{
+    using Build = void (*)(TreeBuilder &);
+    const struct
+    {
+        const char *what;
+        Build earlier;
+        Build later;
+        std::uint64_t removed;
+    } cases[] = {
+        {"a file removed",
+            [](TreeBuilder &t) {
+                t.add(0, "f", NodeKind::File, 1);
+                t.add(0, "g", NodeKind::File, 2);
+            },
+            [](TreeBuilder &t) { t.add(0, "g", NodeKind::File, 2); }, 1},
+        {"a folder removed with what it held",
+            [](TreeBuilder &t) {
+                const NodeIndex d = t.add(0, "d", NodeKind::Folder);
+                t.add(0, "k", NodeKind::File, 1);
+                t.add(d, "x", NodeKind::File, 1);
+                const NodeIndex y = t.add(d, "y", NodeKind::Folder);
+                t.add(y, "z", NodeKind::File, 1);
+            },
+            [](TreeBuilder &t) { t.add(0, "k", NodeKind::File, 1); }, 4},
+        {"a folder emptied",
+            [](TreeBuilder &t) {
+                const NodeIndex d = t.add(0, "d", NodeKind::Folder);
+                t.add(d, "x", NodeKind::File, 1);
+                t.add(d, "y", NodeKind::File, 1);
+            },
+            [](TreeBuilder &t) { t.add(0, "d", NodeKind::Folder); }, 2},
+        {"an entry removed deeper down",
+            [](TreeBuilder &t) {
+                const NodeIndex p = t.add(0, "p", NodeKind::Folder);
+                const NodeIndex q = t.add(p, "q", NodeKind::Folder);
+                t.add(q, "r", NodeKind::File, 1);
+                t.add(q, "s", NodeKind::File, 1);
+            },
+            [](TreeBuilder &t) {
+                const NodeIndex p = t.add(0, "p", NodeKind::Folder);
+                const NodeIndex q = t.add(p, "q", NodeKind::Folder);
+                t.add(q, "r", NodeKind::File, 1);
+            },
+            1},
+        {"a folder that became a file",
+            [](TreeBuilder &t) {
+                const NodeIndex d = t.add(0, "d", NodeKind::Folder);
+                t.add(d, "x", NodeKind::File, 1);
+            },
+            [](TreeBuilder &t) { t.add(0, "d", NodeKind::File, 1); }, 0},
+    };
+    for (const auto &c : cases) {
+        TreeBuilder earlier("/t"), later("/t");
+        c.earlier(earlier);
+        c.later(later);
+        const std::shared_ptr<CatalogTree> before = earlier.finish(), after = later.finish();
+        const std::shared_ptr<CatalogTree> all = CompareScans(*after, *before);
+        const std::shared_ptr<CatalogTree> some = CompareScans(*after, *before, {true, std::nullopt});
+        const ScanComparison &shown = *all->comparison();
+        const ScanComparison &hidden = *some->comparison();
+        EXPECT_EQ(std::uint64_t(std::count(shown.change.begin(), shown.change.end(), EntryChange::Removed)),
+            c.removed)
+            << c.what;
+        EXPECT_EQ(shown.hiddenRemoved, 0u) << c.what;
+        EXPECT_EQ(hidden.hiddenRemoved, c.removed) << c.what;
+        EXPECT_EQ(std::count(hidden.change.begin(), hidden.change.end(), EntryChange::Removed), 0) << c.what;
+    }
 }
 
 } // namespace

@@ -91,6 +91,8 @@ TEST_F(ScanFileCommandsTest, SavedScanOpensAgainAndBrokenFilesChangeNothing)
     EXPECT_NE(window->Ctrl->Scan(), scanned);
     EXPECT_EQ(window->Ctrl->Scan()->node(0).size, scanned->node(0).size);
     EXPECT_EQ(window->Ctrl->Scan()->nodeCount(), scanned->nodeCount());
+    // The file names the scanned folder by its absolute path.
+    EXPECT_EQ(window->Ctrl->Scan()->nameBytes(0), fx.path());
     EXPECT_TRUE(window->SB->text().startsWith(QStringLiteral("Opened ") + saved))
         << window->SB->text().toStdString();
     // What it shows is no folder here: nothing of it is removed or read again.
