@@ -20,3 +20,16 @@ struct ScanCounts
 };
 
 ScanCounts CountScan(const CatalogTree &tree);
+
+// How far the files of several hard links found more than once in the tree raise its
+// total: a file whose links were found N times and counted at its size each time
+// counts N - 1 times more than once. `extraCounts` is the number of such repeated
+// counts, `extraBytes` their bytes (saturating); both 0 when every such file counts
+// once (ScanOptions::countHardLinksOnce) or none was found twice. From the tree's
+// hard-link list, as the entries stand now.
+struct LinkRepeats
+{
+    std::uint64_t extraCounts = 0;
+    std::uint64_t extraBytes = 0;
+};
+LinkRepeats CountLinkRepeats(const CatalogTree &tree);

@@ -28,6 +28,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -627,19 +628,39 @@ TEST_F(MainWindowTest, CancelDuringAScanKeepsAConsistentPartialTree)
 
 TEST_F(MainWindowTest, ScanMenuCountsHardLinksOnceWhenAsked)
 {
-    // b/z gets a second name: by default both count, as du -l would; asked, once.
-    const QByteArray link = fx.at("a/z-again");
-    ASSERT_EQ(::link(fx.at("b/z").constData(), link.constData()), 0);
+    // b/z gets two more names: by default all three count, as du -l would, and the
+    // status bar says by how much; asked, once.
+    for (const char *name : {"a/z-again", "z-third"})
+        ASSERT_EQ(::link(fx.at("b/z").constData(), fx.at(name).constData()), 0);
     const auto total = [this] { return treeModel()->scan()->node(treeModel()->scan()->top()).size; };
     EXPECT_FALSE(window->actOneFileSystem->isChecked());
     EXPECT_FALSE(window->actCountLinksOnce->isChecked());
     openFolder(root());
-    EXPECT_EQ(total(), 2332u);
+    EXPECT_EQ(total(), 3332u);
+    const QString repeated =
+        QStringLiteral("; hard links counted more than once add 1.95 KB (2 extra counts)");
+    EXPECT_TRUE(window->SB->text().endsWith(repeated)) << window->SB->text().toStdString();
 
     window->actCountLinksOnce->trigger();
     openFolder(root());
     EXPECT_EQ(total(), 1332u);
-    EXPECT_EQ(treeModel()->scan()->nodeCount(), 9u) << "both names stay in the lists";
+    EXPECT_EQ(treeModel()->scan()->nodeCount(), 10u) << "every name stays in the lists";
+    EXPECT_FALSE(window->SB->text().contains(QStringLiteral("hard links")))
+        << window->SB->text().toStdString();
+
+    // The switch is remembered for the next start, beside the configuration, not in it.
+    window.reset();
+    openWindow();
+    EXPECT_TRUE(window->actCountLinksOnce->isChecked());
+    const QString state = configDir.filePath(QStringLiteral("FolvaneState.ini"));
+    ASSERT_TRUE(QFileInfo::exists(state));
+    QFile config(GetConfig().FileName());
+    if (config.open(QIODevice::ReadOnly))
+        EXPECT_FALSE(config.readAll().contains("ardLink"));
+    window->actCountLinksOnce->trigger();
+    window.reset();
+    openWindow();
+    EXPECT_FALSE(window->actCountLinksOnce->isChecked());
 }
 
 namespace {
