@@ -3,6 +3,7 @@
 #include "CatalogTree.h"
 #include "ExportFormat.h"
 #include "ListColumn.h"
+#include "NodeOrder.h"
 #include "RangeStatistics.h"
 
 #include <QObject>

@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -201,6 +202,44 @@ TEST_F(MainWindowTest, HeaderClicksSortFoldersFirstAndFlipDirection)
     EXPECT_EQ(window->Ctrl->SortField(), int(FileName));
 }
 
+// "Folders First" in the header menu: off, the tree and the lists rank folders with
+// the files by the sort field; the choice is remembered for the next start.
+TEST_F(MainWindowTest, FoldersFirstOffRanksFoldersWithTheFilesAndIsRemembered)
+{
+    openFolder(root());
+    const auto action = [this] {
+        QAction *found = nullptr;
+        for (QAction *a : window->Ctrl->HeaderMenu()->actions())
+            found = a->text() == QLatin1String("Folders First") ? a : found;
+        return found;
+    };
+    ASSERT_NE(action(), nullptr);
+    EXPECT_TRUE(action()->isChecked());
+    const int size = columnOf("File Size");
+    emit window->VTList->header()->sectionClicked(size); // ascending
+    EXPECT_EQ(listNames(), (QStringList {"a", "b", "d.txt", "c.txt"}));
+
+    action()->trigger();
+    EXPECT_FALSE(window->Ctrl->FoldersFirst());
+    EXPECT_EQ(listNames(), (QStringList {"d.txt", "c.txt", "a", "b"}));
+    EXPECT_EQ(treeNames(), (QStringList {"d.txt", "c.txt", "a", "b"}));
+    emit window->VTList->header()->sectionClicked(size); // descending
+    EXPECT_EQ(listNames(), (QStringList {"b", "a", "c.txt", "d.txt"}));
+
+    window.reset();
+    openWindow();
+    EXPECT_FALSE(window->Ctrl->FoldersFirst());
+    EXPECT_FALSE(action()->isChecked());
+    openFolder(root());
+    emit window->VT->header()->sectionClicked(size);
+    EXPECT_EQ(treeNames(), (QStringList {"d.txt", "c.txt", "a", "b"}));
+    action()->trigger();
+    EXPECT_EQ(treeNames(), (QStringList {"a", "b", "d.txt", "c.txt"}));
+    window.reset();
+    openWindow();
+    EXPECT_TRUE(window->Ctrl->FoldersFirst());
+}
+
 TEST_F(MainWindowTest, ColumnDialogOkHidesEverywhereAndSavesCancelChangesNothing)
 {
     openFolder(root());
@@ -222,9 +261,14 @@ TEST_F(MainWindowTest, ColumnDialogOkHidesEverywhereAndSavesCancelChangesNothing
         });
     };
 
-    // Cancel, from a right click on a header.
+    // Cancel, from a right click on a header and the menu's first entry.
     answer(false, dos);
     emit window->VTList->header()->customContextMenuRequested(QPoint(5, 5));
+    QMenu *menu = window->Ctrl->HeaderMenu();
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_EQ(menu->actions().first()->text(), QStringLiteral("Show columns config"));
+    menu->hide();
+    menu->actions().first()->trigger();
     EXPECT_FALSE(window->VT->header()->isSectionHidden(dos));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
