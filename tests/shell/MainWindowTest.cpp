@@ -699,8 +699,9 @@ TEST_F(MainWindowTest, ScanMenuCountsHardLinksOnceWhenAsked)
     const QString state = configDir.filePath(QStringLiteral("FolvaneState.ini"));
     ASSERT_TRUE(QFileInfo::exists(state));
     QFile config(GetConfig().FileName());
-    if (config.open(QIODevice::ReadOnly))
+    if (config.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(config.readAll().contains("ardLink"));
+    }
     window->actCountLinksOnce->trigger();
     window.reset();
     openWindow();
