@@ -163,8 +163,9 @@ int sign(int x)
 // Where the comparison is a consistent order among these siblings, the sorted ones
 // are in it. It is not for the kind marker, for unreadable time texts (they compare
 // greater both ways) and for a file against an entry of unknown kind (each comes
-// after the other: only folders are put first).
-void checkSorted(const CatalogTree &tree, const std::vector<NodeIndex> &rows, int field, Qt::SortOrder order)
+// after the other: only folders are put first; mixed with the files, kinds do not count).
+void checkSorted(const CatalogTree &tree, const std::vector<NodeIndex> &rows, int field, Qt::SortOrder order,
+    FolderPlacement folders)
 {
     const SortKey key = SortKeyOf(field);
     bool files = false, unknown = false, unreadable = false;
@@ -174,12 +175,12 @@ void checkSorted(const CatalogTree &tree, const std::vector<NodeIndex> &rows, in
         unreadable =
             unreadable || (key == SortKey::Time && TimeKeyOf(tree, n, field).state == TimeKey::Unreadable);
     }
-    if (key == SortKey::Unordered || (files && unknown) || unreadable)
+    if (key == SortKey::Unordered || (folders == FolderPlacement::First && files && unknown) || unreadable)
         return;
     // Out of order: the comparison puts the second first both ways round. Equal numbers
     // compare as -1 both ways, which in a descending sort puts each after the other.
     const auto compare = [&](NodeIndex a, NodeIndex b) {
-        const int c = CompareTreeNodes(tree, a, b, field, order);
+        const int c = CompareTreeNodes(tree, a, b, field, order, folders);
         return order == Qt::AscendingOrder ? c : -c;
     };
     for (std::size_t r = 1; r < rows.size(); ++r)
@@ -188,15 +189,16 @@ void checkSorted(const CatalogTree &tree, const std::vector<NodeIndex> &rows, in
             [&] { return where(tree, rows[r - 1], field) + " before " + where(tree, rows[r], field); });
 }
 
-void checkOrder(const std::shared_ptr<const CatalogTree> &tree, int field, Qt::SortOrder order, bool deep)
+void checkOrder(const std::shared_ptr<const CatalogTree> &tree, int field, Qt::SortOrder order,
+    FolderPlacement folders, bool deep)
 {
     const CatalogTree &t = *tree;
     const auto plain = [&](NodeIndex a, NodeIndex b) {
-        const int r = CompareTreeNodes(t, a, b, field, order);
+        const int r = CompareTreeNodes(t, a, b, field, order, folders);
         return order == Qt::AscendingOrder ? r : -r;
     };
     TreeOrder fast(t);
-    fast.sortBy(t, field, order);
+    fast.sortBy(t, field, order, folders);
     TreeOrder reference(t);
     reference.sort(t, plain);
     const TreeOrder scanOrder(t);
@@ -205,7 +207,8 @@ void checkOrder(const std::shared_ptr<const CatalogTree> &tree, int field, Qt::S
         if (rows.empty())
             continue;
         const auto at = [&] {
-            return where(t, folder, field) + (order == Qt::AscendingOrder ? ", ascending" : ", descending");
+            return where(t, folder, field) + (order == Qt::AscendingOrder ? ", ascending" : ", descending")
+                + (folders == FolderPlacement::First ? ", folders first" : ", mixed");
         };
         FuzzRequire(
             rows == rowsOf(t, reference, folder), "the keyed sort differs from the comparison's", [&] {
@@ -217,9 +220,11 @@ void checkOrder(const std::shared_ptr<const CatalogTree> &tree, int field, Qt::S
         FuzzRequire(sorted == rowsOf(t, scanOrder, folder), "a sort is no permutation of the children", at);
         for (std::uint32_t r = 0; r < rows.size(); ++r)
             FuzzRequire(fast.rowOf(rows[r]) == r, "a node's row is not where it stands", at);
-        FuzzRequire(std::is_partitioned(rows.begin(), rows.end(), [&](NodeIndex n) { return t.isFolder(n); }),
-            "folders are not first", at);
-        checkSorted(t, rows, field, order);
+        if (folders == FolderPlacement::First)
+            FuzzRequire(
+                std::is_partitioned(rows.begin(), rows.end(), [&](NodeIndex n) { return t.isFolder(n); }),
+                "folders are not first", at);
+        checkSorted(t, rows, field, order, folders);
         if (!deep)
             continue;
 
@@ -228,11 +233,11 @@ void checkOrder(const std::shared_ptr<const CatalogTree> &tree, int field, Qt::S
         const NodeRows listRows = PathListRows(tree, scanOrder, folder);
         const std::vector<TCatalogNode> list = listRows.records();
         NodeRows listed = listRows;
-        SortRows(listed, field, order);
+        SortRows(listed, field, order, folders);
         std::vector<int> expected(list.size());
         std::iota(expected.begin(), expected.end(), 0);
         MergeSort(expected, [&](int a, int b) {
-            const int r = CompareNodes(list[std::size_t(a)], list[std::size_t(b)], field, order);
+            const int r = CompareNodes(list[std::size_t(a)], list[std::size_t(b)], field, order, folders);
             return order == Qt::AscendingOrder ? r : -r;
         });
         std::vector<NodeIndex> expectedNodes;
@@ -244,9 +249,9 @@ void checkOrder(const std::shared_ptr<const CatalogTree> &tree, int field, Qt::S
         // The typed comparison against the one through texts, on every pair of siblings.
         for (const NodeIndex a : rows) {
             for (const NodeIndex b : rows) {
-                const int typed = CompareTreeNodes(t, a, b, field, order);
+                const int typed = CompareTreeNodes(t, a, b, field, order, folders);
                 const int texts =
-                    CompareNodeTexts(TCatalogNode(tree, a), TCatalogNode(tree, b), field, order);
+                    CompareNodeTexts(TCatalogNode(tree, a), TCatalogNode(tree, b), field, order, folders);
                 FuzzRequire(sign(typed) == sign(texts), "the typed comparison differs from the texts'", [&] {
                     return where(t, a, field) + " against " + where(t, b, field) + ": "
                         + std::to_string(typed) + " and " + std::to_string(texts);
@@ -273,8 +278,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkTimeKeys(*tree, field);
     checkPathLengthKeys(*tree);
     for (int field = -1; field <= CatalogFieldCount; ++field) {
-        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
-            checkOrder(tree, field, order, field == deepField);
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            for (const FolderPlacement folders : {FolderPlacement::First, FolderPlacement::Mixed})
+                checkOrder(tree, field, order, folders, field == deepField);
+        }
     }
     return 0;
 }

@@ -150,7 +150,7 @@ constexpr std::array<FieldDefinition, CatalogFieldCount> CatalogFieldTable = {{
     {u"SizeRange",        "SizeRange",       Range,  sizeRange,       std::nullopt, nullptr,      {}},
     // Not in the built-in configuration: the column dialog offers it.
     {u"Disk Usage",       "DiskUsage",       Number, diskUsage,       std::nullopt, nullptr,      {-1, true, true, 84, false, "right"}, nullptr, ShownAsSize},
-    {u"Size Change",      "SizeChange",      Number, nullptr,         std::nullopt, nullptr,      {-1, true, false, 100, true, "right"}, sizeChange, FromComparison},
+    {u"Size Change",      "SizeChange",      Number, nullptr,         std::nullopt, nullptr,      {-1, true, false, 100, true, "right"}, sizeChange, FromComparison | ShownAsSize},
     {u"Change",           "Change",          Text,   nullptr,         std::nullopt, change,       {-1, true, false, 100, true, "left"}, nullptr, FromComparison},
 }};
 // clang-format on

@@ -72,7 +72,8 @@ struct DefaultColumn
 // Where views and exports treat a field apart from others of its nature.
 enum FieldTrait : std::uint8_t {
     NoTrait = 0,
-    // A byte count: the lists show it as "12.34 MB"; exports keep the exact number.
+    // A byte count: the lists show it as "12.34 MB" (a signed one with its sign,
+    // "+12.34 MB", "-1.20 KB"); exports keep the exact number.
     ShownAsSize = 1,
     // Filled only in a scan compared with an earlier one: there its column follows the
     // configuration's (with the width and alignment of its DefaultColumn), and the

@@ -213,7 +213,7 @@ int CatalogTree::sizeBucket(NodeIndex i) const
 int CatalogTree::ageBucket(NodeIndex i, TimeKind kind) const
 {
     const CatalogNodeData &n = m_nodes[i];
-    if (n.kind() != NodeKind::File || !isClassified() || m_classification.ageBounds.empty())
+    if (n.kind() != NodeKind::File || !isClassified())
         return -1;
     std::int64_t stamp = 0;
     bool known = false;
@@ -231,10 +231,12 @@ int CatalogTree::ageBucket(NodeIndex i, TimeKind kind) const
         stamp = n.writeTime;
         break;
     }
-    // Without a stamp there is no age to measure; bucket 0 keeps the field, the
-    // counts and the slice lists in step instead of leaving the file out.
+    // Without a stamp there is no age to measure: putting the file in the first
+    // range would say it is new.
     if (!known)
-        return 0;
+        return NoTimeBucket;
+    if (m_classification.ageBounds.empty())
+        return -1;
     return bucketOf(ageInDays(m_classification.moment, stamp), m_classification.ageBounds);
 }
 

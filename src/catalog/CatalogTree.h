@@ -235,8 +235,10 @@ public:
 
     // Range classification (see RangeClassification). A bucket is -1, an empty
     // range field, for anything but a file, before classification and without
-    // bounds. A file without a size is in the bucket of 0 bytes; one without a
-    // time stamp of that kind (no birth time on many file systems) in bucket 0.
+    // bounds. A file without a size is in the bucket of 0 bytes. A classified file
+    // without a time stamp of the kind asked for (no birth time on many file
+    // systems) has no age: its age bucket is NoTimeBucket, also an empty field.
+    static constexpr int NoTimeBucket = -2;
     void setClassification(RangeClassification classification);
     const RangeClassification &classification() const { return m_classification; }
     bool isClassified() const { return m_classification.moment != 0; }

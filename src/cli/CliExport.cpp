@@ -31,7 +31,8 @@ void warn(const QString &text)
 ExportRows rowsToExport(const std::shared_ptr<const CatalogTree> &tree, const CliExportOptions &options)
 {
     TreeOrder order(*tree);
-    order.sortBy(*tree, options.sortField, options.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    order.sortBy(*tree, options.sortField, options.descending ? Qt::DescendingOrder : Qt::AscendingOrder,
+        options.mixed ? FolderPlacement::Mixed : FolderPlacement::First);
     if (options.list == CliExportOptions::List::Tree)
         return ExportRows::wholeTree(tree, order);
     return ExportRows::flat(PathListRows(tree, order, tree->top()));

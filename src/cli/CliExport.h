@@ -11,7 +11,7 @@
 #include <optional>
 
 // What folvane-cli exports after its scan (--format, --output, --list, --sort,
-// --descending).
+// --descending, --mixed).
 struct CliExportOptions
 {
     enum class List {
@@ -25,6 +25,7 @@ struct CliExportOptions
     List list = List::Tree;
     int sortField = 0; // FileName, folders first
     bool descending = false;
+    bool mixed = false; // --mixed: folders ranked with the files, not first
 
     bool toStandardOutput() const { return output.isEmpty() || output == "-"; }
 };

@@ -10,7 +10,7 @@ std::variant<CliOptions, UsageError> ReadCommandLine(int argc, const char *const
     bool haveFolder = false;
     bool haveFormat = false;
     bool exportAsked = false;
-    bool listAsked = false; // --list, --sort or --descending: they order a list export
+    bool listAsked = false; // --list, --sort, --descending or --mixed: they order a list export
     const auto usageError = [](const QByteArray &message) { return UsageError {message}; };
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -55,6 +55,10 @@ std::variant<CliOptions, UsageError> ReadCommandLine(int argc, const char *const
             options.hideRemoved = true;
         } else if (!optionsEnded && arg == "--descending") {
             exportOptions.descending = true;
+            exportAsked = true;
+            listAsked = true;
+        } else if (!optionsEnded && arg == "--mixed") {
+            exportOptions.mixed = true;
             exportAsked = true;
             listAsked = true;
         } else if (!optionsEnded && arg == "--one-file-system") {
@@ -102,7 +106,7 @@ std::variant<CliOptions, UsageError> ReadCommandLine(int argc, const char *const
         exportOptions.format.reset();
         if (listAsked)
             return usageError(
-                "--list, --sort and --descending order a list: a scan file holds the whole scan");
+                "--list, --sort, --descending and --mixed order a list: a scan file holds the whole scan");
     }
     if (exportOptions.format && !TraitsOf(*exportOptions.format).streams && exportOptions.toStandardOutput())
         return usageError(TraitsOf(*exportOptions.format).name.toString().toUtf8() + " needs --output FILE");

@@ -76,6 +76,8 @@ void printUsage(std::FILE *to)
                "                       such as \"File Size\" (default \"File Name\"); folders\n"
                "                       come first\n"
                "  --descending         sort in descending order\n"
+               "  --mixed              rank folders together with the files by the sort\n"
+               "                       column instead of putting them first\n"
                "\n"
                "Exit status: 0 complete; 1 FOLDER cannot be read or the export cannot be\n"
                "written; 2 wrong command line or FOLDER is not a folder; 3 the scan stopped\n"

@@ -21,3 +21,12 @@ QString CellText(
 // The size form alone: x bytes as "%n B", "%n KB", "%n MB" or "%n GB" with the
 // thresholds 1024, 1048576 and 1073741824 on the unscaled count.
 QString SizeCellText(double bytes);
+
+// A bound of the size ranges as the charts name it: a whole number (or one with up to
+// two decimals) of thousands, millions, billions or trillions of bytes in those units,
+// the way the configuration writes its bounds ("10 KB", "100 MB", "1 GB", "2.5 MB");
+// below 1,000 bytes "%n B"; any other as SizeCellText gives it.
+QString SizeBoundText(double bytes);
+
+// A number of files and their bytes: "19 files, 16.99 MB", "1 file, 5.00 B".
+QString FilesAndSizeText(std::uint64_t files, double bytes);

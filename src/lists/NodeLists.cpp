@@ -110,8 +110,8 @@ struct SortNeeds
 // Sorts the rows as items made by `makeItem(tree, node, row, kind)`, folders first,
 // then by `compareItems`.
 template <typename Item, typename MakeItem, typename CompareItems>
-void sortRows(
-    NodeRows &rows, MakeItem makeItem, CompareItems compareItems, Qt::SortOrder order, SortNeeds needs)
+void sortRows(NodeRows &rows, MakeItem makeItem, CompareItems compareItems, Qt::SortOrder order,
+    FolderPlacement folders, SortNeeds needs)
 {
     if (!rows.tree)
         return;
@@ -128,14 +128,15 @@ void sortRows(
     }
     // Folders first is a strict weak order of files and folders; an entry of no kind
     // compares as coming first with either.
-    const bool strict = needs.strictKeys && std::none_of(items.begin(), items.end(), [](const Item &item) {
-        return item.kind == NodeKind::Unknown;
-    });
+    const bool strict = needs.strictKeys
+        && (folders == FolderPlacement::Mixed
+            || std::none_of(
+                items.begin(), items.end(), [](const Item &item) { return item.kind == NodeKind::Unknown; }));
     const int sign = order == Qt::AscendingOrder ? 1 : -1;
     MergeSort(
         items,
         [&](const Item &a, const Item &b) {
-            const int kinds = CompareKinds(a.kind, b.kind, order);
+            const int kinds = CompareKinds(a.kind, b.kind, order, folders);
             return sign * (kinds != 0 ? kinds : compareItems(a, b));
         },
         strict ? std::max<std::size_t>(items.size() / 32, 1) : 0);
@@ -145,7 +146,7 @@ void sortRows(
 
 } // namespace
 
-void SortRows(NodeRows &rows, int sortField, Qt::SortOrder order)
+void SortRows(NodeRows &rows, int sortField, Qt::SortOrder order, FolderPlacement folders)
 {
     // What CompareNodes compares, made once a row: typed keys where the row's
     // text follows from its node alone, the text where it does not (a row's
@@ -162,7 +163,7 @@ void SortRows(NodeRows &rows, int sortField, Qt::SortOrder order)
                 return NumberItem {key, node, kind};
             },
             [](const NumberItem &a, const NumberItem &b) { return CompareNumberKeys(a.key, b.key); }, order,
-            {true, false});
+            folders, {true, false});
         return;
     case SortKey::Time: {
         TimeKeyReader reader;
@@ -175,7 +176,7 @@ void SortRows(NodeRows &rows, int sortField, Qt::SortOrder order)
             [](const TimeItem &a, const TimeItem &b) {
                 return CompareTimeKeys({a.state, a.localSeconds}, {b.state, b.localSeconds});
             },
-            order, {false, false});
+            order, folders, {false, false});
         return;
     }
     case SortKey::Unordered:
@@ -184,7 +185,7 @@ void SortRows(NodeRows &rows, int sortField, Qt::SortOrder order)
             [](const CatalogTree &, NodeIndex node, NodeKind kind) {
                 return UnorderedItem {node, kind};
             },
-            [](const UnorderedItem &, const UnorderedItem &) { return 1; }, order, {false, false});
+            [](const UnorderedItem &, const UnorderedItem &) { return 1; }, order, folders, {false, false});
         return;
     case SortKey::Name: {
         const CatalogTree *tree = rows.tree.get();
@@ -209,7 +210,7 @@ void SortRows(NodeRows &rows, int sortField, Qt::SortOrder order)
                 return CompareNamesAfterPrefix(
                     TextBytes(*tree, a.node, sortField), TextBytes(*tree, b.node, sortField), ascii, 16);
             },
-            order, {true, true});
+            order, folders, {true, true});
         return;
     }
     case SortKey::Text:
@@ -220,6 +221,6 @@ void SortRows(NodeRows &rows, int sortField, Qt::SortOrder order)
         [sortField, total](const CatalogTree &tree, NodeIndex node, NodeKind kind) {
             return TextItem {tree.fieldText(node, sortField, total), node, kind};
         },
-        [](const TextItem &a, const TextItem &b) { return CompareTexts(a.key, b.key); }, order,
+        [](const TextItem &a, const TextItem &b) { return CompareTexts(a.key, b.key); }, order, folders,
         {true, false});
 }

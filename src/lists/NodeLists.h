@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogTree.h"
+#include "NodeOrder.h"
 #include "NodeRows.h"
 
 #include <Qt>
@@ -26,7 +27,8 @@ bool StartRowsOf(NodeRows &rows, const std::shared_ptr<const CatalogTree> &tree,
 // keeps an empty percentage.
 void UpdatePercentages(NodeRows &rows);
 
-// Puts the rows in the order MergeSort with CompareNodes gives them (descending: the
-// negated result), in place. The key of each row is made once, not at every
-// comparison: a list sorted by a time field reads each time stamp once.
-void SortRows(NodeRows &rows, int sortField, Qt::SortOrder order);
+// Puts the rows in the order MergeSort with CompareNodes (with `folders`) gives them
+// (descending: the negated result), in place. The key of each row is made once, not
+// at every comparison: a list sorted by a time field reads each time stamp once.
+void SortRows(
+    NodeRows &rows, int sortField, Qt::SortOrder order, FolderPlacement folders = FolderPlacement::First);

@@ -291,12 +291,13 @@ NameKey NameKeyOf(QByteArrayView bytes)
     return key;
 }
 
-int CompareNodeTexts(const TCatalogNode &a, const TCatalogNode &b, int sortField, Qt::SortOrder order)
+int CompareNodeTexts(
+    const TCatalogNode &a, const TCatalogNode &b, int sortField, Qt::SortOrder order, FolderPlacement folders)
 {
     const QString kindA = a.text(FileType);
     const QString kindB = b.text(FileType);
     const QStringView k1 = trimmedKind(kindA), k2 = trimmedKind(kindB);
-    if (k1 != k2) {
+    if (folders == FolderPlacement::First && k1 != k2) {
         const int s = order == Qt::AscendingOrder ? -1 : 1;
         return k1 == KindFolder ? s : -s;
     }
@@ -316,13 +317,14 @@ int CompareNodeTexts(const TCatalogNode &a, const TCatalogNode &b, int sortField
     return CompareTexts(a.text(sortField), b.text(sortField));
 }
 
-int CompareNodes(const TCatalogNode &a, const TCatalogNode &b, int sortField, Qt::SortOrder order)
+int CompareNodes(
+    const TCatalogNode &a, const TCatalogNode &b, int sortField, Qt::SortOrder order, FolderPlacement folders)
 {
     // A row's percentage is of its own list: only its text knows the total.
     if (a.tree() && a.tree() == b.tree() && sortField >= 0 && sortField < CatalogFieldCount
         && sortField != SizePercentage)
-        return CompareTreeNodes(*a.tree(), a.index(), b.index(), sortField, order);
-    return CompareNodeTexts(a, b, sortField, order);
+        return CompareTreeNodes(*a.tree(), a.index(), b.index(), sortField, order, folders);
+    return CompareNodeTexts(a, b, sortField, order, folders);
 }
 
 double NumberKey(const CatalogTree &tree, NodeIndex node, int field)
@@ -430,9 +432,10 @@ std::vector<TimeKey> TimeKeys(const CatalogTree &tree, int field)
     return keys;
 }
 
-int CompareTreeNodes(const CatalogTree &tree, NodeIndex a, NodeIndex b, int sortField, Qt::SortOrder order)
+int CompareTreeNodes(const CatalogTree &tree, NodeIndex a, NodeIndex b, int sortField, Qt::SortOrder order,
+    FolderPlacement folders)
 {
-    if (const int kinds = CompareKinds(tree.node(a).kind(), tree.node(b).kind(), order))
+    if (const int kinds = CompareKinds(tree.node(a).kind(), tree.node(b).kind(), order, folders))
         return kinds;
     switch (SortKeyOf(sortField)) {
     case SortKey::Number:

@@ -17,8 +17,18 @@
 
 class TCatalogNode;
 
-// How two records compare in every list: folders before files in both directions,
-// then by one field (the sort field), each field by its nature. The comparison is
+// Where folders stand in every sort of this library: before the files in both
+// directions, or among them, ranked with the files by the sort field alone ("Folders
+// First" off in the window, folvane-cli --mixed). Every comparison and sort below
+// takes it; First is the default.
+enum class FolderPlacement : std::uint8_t {
+    First,
+    Mixed
+};
+
+// How two records compare in every list: folders before files in both directions
+// (unless FolderPlacement::Mixed), then by one field (the sort field), each field by
+// its nature. The comparison is
 // deliberately not a strict weak order (equal numbers compare as -1, two records of
 // one kind under the FileType field as 1), so it is only ever handed to the merge
 // sorts of this library, which end and stay within their list whatever it answers.
@@ -43,15 +53,18 @@ int CompareTexts(QStringView a, QStringView b);
 // Records of one scan are compared through CompareTreeNodes where their texts do
 // not depend on the row (every field but SizePercentage): the same signs, without
 // reading numbers and times back from texts.
-int CompareNodes(const TCatalogNode &a, const TCatalogNode &b, int sortField, Qt::SortOrder order);
+int CompareNodes(const TCatalogNode &a, const TCatalogNode &b, int sortField, Qt::SortOrder order,
+    FolderPlacement folders = FolderPlacement::First);
 // CompareNodes always through the texts of the records: the reference the typed
 // comparisons are checked against.
-int CompareNodeTexts(const TCatalogNode &a, const TCatalogNode &b, int sortField, Qt::SortOrder order);
+int CompareNodeTexts(const TCatalogNode &a, const TCatalogNode &b, int sortField, Qt::SortOrder order,
+    FolderPlacement folders = FolderPlacement::First);
 
 // The same comparison on two nodes of one scan. Where the typed values give the
 // order their texts give (sizes, counts, lengths, percentages, times) they are
 // compared directly, without making texts; other fields compare their texts.
-int CompareTreeNodes(const CatalogTree &tree, NodeIndex a, NodeIndex b, int sortField, Qt::SortOrder order);
+int CompareTreeNodes(const CatalogTree &tree, NodeIndex a, NodeIndex b, int sortField, Qt::SortOrder order,
+    FolderPlacement folders = FolderPlacement::First);
 
 // What every sort of this library orders a field by, decided here once for the Total
 // Tree (TreeOrder::sortBy), the lists (SortRows) and the comparisons alike:
@@ -70,10 +83,11 @@ SortKey SortKeyOf(int field);
 // The pieces of CompareTreeNodes, for sorts that make the key of every node once
 // (TreeOrder::sortBy, SortRows). Each key is what the node's text of the field reads as.
 
-// The folders-first step: 0 when both are of one kind, else the result it decides.
-inline int CompareKinds(NodeKind a, NodeKind b, Qt::SortOrder order)
+// The folders-first step: 0 when both are of one kind or folders are mixed with the
+// files, else the result it decides.
+inline int CompareKinds(NodeKind a, NodeKind b, Qt::SortOrder order, FolderPlacement folders)
 {
-    if (a == b)
+    if (a == b || folders == FolderPlacement::Mixed)
         return 0;
     const int s = order == Qt::AscendingOrder ? -1 : 1;
     return a == NodeKind::Folder ? s : -s;

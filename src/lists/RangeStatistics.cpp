@@ -2,6 +2,7 @@
 
 #include "CatalogFields.h"
 #include "CatalogText.h"
+#include "CellText.h"
 #include "ConfigError.h"
 #include "ExtensionKey.h"
 #include "IXMLConfigType.h"
@@ -94,6 +95,16 @@ int exactBucketOf(const QString &key)
     return ok && bucket >= 0 && QString::number(bucket) == key ? bucket : -2;
 }
 
+// The entry of the statistics' lists a bucket counts in: bucket 0 for a tree without
+// bounds (or not classified), the one after the last range for a file without a time
+// stamp of the age's kind.
+std::size_t countIndex(int bucket, std::size_t bounds)
+{
+    if (bucket == CatalogTree::NoTimeBucket)
+        return bounds + 1;
+    return std::size_t(bucket < 0 ? 0 : bucket);
+}
+
 } // namespace
 
 Ranges LoadRanges(IXMLConfigType &document, QStringList *problems)
@@ -131,9 +142,14 @@ Statistics CountStatistics(const CatalogTree &tree, NodeIndex current, const Tre
     const RangeClassification &c = tree.classification();
     Statistics s;
     s.size.assign(c.sizeBounds.size() + 1, 0);
-    s.createAge.assign(c.ageBounds.size() + 1, 0);
-    s.accessAge.assign(c.ageBounds.size() + 1, 0);
-    s.writeAge.assign(c.ageBounds.size() + 1, 0);
+    const std::size_t ages = c.ageBounds.size();
+    s.createAge.assign(ages + 2, 0);
+    s.accessAge.assign(ages + 2, 0);
+    s.writeAge.assign(ages + 2, 0);
+    s.sizeBytes = s.size;
+    s.createAgeBytes = s.createAge;
+    s.accessAgeBytes = s.createAge;
+    s.writeAgeBytes = s.createAge;
     if (current == NoNode || current >= tree.nodeCount())
         return s;
 
@@ -149,12 +165,18 @@ Statistics CountStatistics(const CatalogTree &tree, NodeIndex current, const Tre
             total = SaturatedSize;
     };
 
-    const auto bucket = [](int b) { return std::size_t(b < 0 ? 0 : b); };
     forEachFile(tree, order, current, [&](NodeIndex i, const CatalogNodeData &n) {
-        ++s.size[bucket(tree.sizeBucket(i))];
-        ++s.createAge[bucket(tree.ageBucket(i, TimeKind::Create))];
-        ++s.accessAge[bucket(tree.ageBucket(i, TimeKind::Access))];
-        ++s.writeAge[bucket(tree.ageBucket(i, TimeKind::Write))];
+        const std::uint64_t fileBytes = n.has(CatalogNodeData::HasSize) ? n.size : 0;
+        const auto count = [fileBytes](std::size_t at, std::vector<std::uint64_t> &files,
+                               std::vector<std::uint64_t> &bytes) {
+            ++files[at];
+            if (__builtin_add_overflow(bytes[at], fileBytes, &bytes[at]))
+                bytes[at] = SaturatedSize;
+        };
+        count(countIndex(tree.sizeBucket(i), 0), s.size, s.sizeBytes);
+        count(countIndex(tree.ageBucket(i, TimeKind::Create), ages), s.createAge, s.createAgeBytes);
+        count(countIndex(tree.ageBucket(i, TimeKind::Access), ages), s.accessAge, s.accessAgeBytes);
+        count(countIndex(tree.ageBucket(i, TimeKind::Write), ages), s.writeAge, s.writeAgeBytes);
 
         const QByteArrayView extension = FileExtensionBytes(tree, i, n);
         if (lastType != std::size_t(-1) && extension == lastExtension) {
@@ -187,14 +209,23 @@ void ApplyStatisticsChange(Statistics &statistics, const Statistics &removed, co
     const auto apply = [](std::vector<std::uint64_t> &to, const std::vector<std::uint64_t> &out,
                            const std::vector<std::uint64_t> &in) {
         for (std::size_t b = 0; b < to.size(); ++b) {
+            // A saturated sum of bytes no longer says what its parts were: it stays.
+            if (to[b] == SaturatedSize)
+                continue;
             const std::uint64_t gone = b < out.size() ? out[b] : 0;
-            to[b] = (to[b] > gone ? to[b] - gone : 0) + (b < in.size() ? in[b] : 0);
+            const std::uint64_t left = to[b] > gone ? to[b] - gone : 0;
+            const std::uint64_t come = b < in.size() ? in[b] : 0;
+            to[b] = come > SaturatedSize - left ? SaturatedSize : left + come;
         }
     };
     apply(statistics.size, removed.size, added.size);
     apply(statistics.createAge, removed.createAge, added.createAge);
     apply(statistics.accessAge, removed.accessAge, added.accessAge);
     apply(statistics.writeAge, removed.writeAge, added.writeAge);
+    apply(statistics.sizeBytes, removed.sizeBytes, added.sizeBytes);
+    apply(statistics.createAgeBytes, removed.createAgeBytes, added.createAgeBytes);
+    apply(statistics.accessAgeBytes, removed.accessAgeBytes, added.accessAgeBytes);
+    apply(statistics.writeAgeBytes, removed.writeAgeBytes, added.writeAgeBytes);
 
     using Types = std::vector<std::pair<QString, std::uint64_t>>;
     std::string key;
@@ -264,6 +295,48 @@ void SortTypeCounts(std::vector<std::pair<QString, std::uint64_t>> &types)
         types.begin(), types.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
 }
 
+const std::vector<std::uint64_t> &AgeCounts(const Statistics &statistics, TimeKind kind)
+{
+    return kind == TimeKind::Create ? statistics.createAge
+        : kind == TimeKind::Access  ? statistics.accessAge
+                                    : statistics.writeAge;
+}
+
+const std::vector<std::uint64_t> &AgeBytes(const Statistics &statistics, TimeKind kind)
+{
+    return kind == TimeKind::Create ? statistics.createAgeBytes
+        : kind == TimeKind::Access  ? statistics.accessAgeBytes
+                                    : statistics.writeAgeBytes;
+}
+
+QStringList SizeRangeLabels(const std::vector<double> &bounds)
+{
+    if (bounds.empty())
+        return {QStringLiteral("all files")};
+    QStringList labels;
+    QString below = QStringLiteral("0");
+    for (const double bound : bounds) {
+        const QString text = SizeBoundText(bound);
+        labels.append(below + QStringLiteral(" \u2013 ") + text);
+        below = text;
+    }
+    labels.append(QStringLiteral("above ") + below);
+    return labels;
+}
+
+QString NoTimeLabel(TimeKind kind)
+{
+    switch (kind) {
+    case TimeKind::Create:
+        break;
+    case TimeKind::Access:
+        return QStringLiteral("access time not recorded");
+    case TimeKind::Write:
+        return QStringLiteral("write time not recorded");
+    }
+    return QStringLiteral("creation time not recorded");
+}
+
 NodeRows SliceListRows(const std::shared_ptr<const CatalogTree> &tree, const TreeOrder &order,
     NodeIndex current, SliceKind kind, const QString &key)
 {
@@ -297,7 +370,8 @@ NodeRows SliceListRows(const std::shared_ptr<const CatalogTree> &tree, const Tre
         });
     } else {
         const int wanted = exactBucketOf(key);
-        if (wanted != -2) {
+        const std::size_t ages = t.classification().ageBounds.size();
+        if (wanted >= 0) {
             forEachFile(t, &order, current, [&](NodeIndex i, const CatalogNodeData &) {
                 int bucket = 0;
                 switch (kind) {
@@ -315,9 +389,8 @@ NodeRows SliceListRows(const std::shared_ptr<const CatalogTree> &tree, const Tre
                     bucket = t.sizeBucket(i);
                     break;
                 }
-                // A tree without bounds has one bucket, "all files", which CountStatistics
-                // counts every file in.
-                if (std::max(bucket, 0) == wanted)
+                // The entries CountStatistics counts the file in.
+                if (countIndex(bucket, ages) == std::size_t(wanted))
                     add(i);
             });
         }

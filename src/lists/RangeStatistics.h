@@ -50,19 +50,36 @@ void ClassifyFiles(CatalogTree &tree, const Ranges &ranges, std::int64_t now);
 // the spelling of the first file met, files without extension under the empty name;
 // types ordered by SortTypeCounts. `typeBytes` holds the same extensions with the sum
 // of their files' sizes (saturating at SaturatedSize), ordered the same way by bytes.
-// The bucket lists have one entry more than the tree's classification has bounds; a
-// file of a tree not classified counts in bucket 0. Files are met in pre-order of `order` (the Total Tree's present order),
+// The size list has one entry more than the tree's classification has bounds, each
+// age list two more: its last entry counts the files without a time stamp of its kind
+// (CatalogTree::NoTimeBucket), which have no age. A file of a tree not classified
+// counts in bucket 0. Files are met in pre-order of `order` (the Total Tree's present order),
 // or of the scan's own order when it is null.
+// Beside each list of files per bucket, the sum of those files' sizes per bucket
+// (saturating at SaturatedSize): what a chart "By Size" and its tooltips show.
 struct Statistics
 {
     std::vector<std::uint64_t> size;
     std::vector<std::uint64_t> createAge;
     std::vector<std::uint64_t> accessAge;
     std::vector<std::uint64_t> writeAge;
+    std::vector<std::uint64_t> sizeBytes;
+    std::vector<std::uint64_t> createAgeBytes;
+    std::vector<std::uint64_t> accessAgeBytes;
+    std::vector<std::uint64_t> writeAgeBytes;
     std::vector<std::pair<QString, std::uint64_t>> types;
     std::vector<std::pair<QString, std::uint64_t>> typeBytes;
 };
 Statistics CountStatistics(const CatalogTree &tree, NodeIndex current, const TreeOrder *order = nullptr);
+
+// The files and bytes per bucket of the age list of `kind`.
+const std::vector<std::uint64_t> &AgeCounts(const Statistics &statistics, TimeKind kind);
+const std::vector<std::uint64_t> &AgeBytes(const Statistics &statistics, TimeKind kind);
+
+// The labels of the size ranges as the charts name them, one per bucket: each range
+// from the bound below it to its own, "100 MB – 1 GB" (en dash), the first from 0,
+// the last "above 1 GB"; no bounds: "all files". A bound reads as SizeBoundText.
+QStringList SizeRangeLabels(const std::vector<double> &bounds);
 
 // The statistics of a folder after an edit below it, from those before: the files of
 // `removed` (what left, counted as CountStatistics counts them before the edit) taken
@@ -79,6 +96,10 @@ void ApplyStatisticsChange(Statistics &statistics, const Statistics &removed, co
 inline constexpr std::size_t SortTypeCountsExactLimit = 2000;
 void SortTypeCounts(std::vector<std::pair<QString, std::uint64_t>> &types);
 
+// What the age chart calls the files without a time stamp of `kind`: "creation time
+// not recorded" (most file systems record no birth time), and likewise for the others.
+QString NoTimeLabel(TimeKind kind);
+
 // Which record field a chart slice's key is compared with.
 enum class SliceKind {
     CreateAge = 0,
@@ -90,7 +111,8 @@ enum class SliceKind {
 
 // The files of the subtree of `current` that CountStatistics counts in the slice
 // `key` of `kind`: the bucket number as a plain decimal for a range (bucket 0 holding
-// every file of a tree without bounds), the extension for a type (letter case ignored
+// every file of a tree without bounds, the one after the last for an age's files
+// without a time stamp of that kind), the extension for a type (letter case ignored
 // the same way). In the order the Total Tree shows them (`current` alone when it is
 // not a folder), with their list percentages.
 NodeRows SliceListRows(const std::shared_ptr<const CatalogTree> &tree, const TreeOrder &order,

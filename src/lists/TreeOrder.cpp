@@ -22,12 +22,12 @@ TreeOrder::TreeOrder(const CatalogTree &tree)
     }
 }
 
-void TreeOrder::update(
-    const CatalogTree &tree, const std::vector<NodeIndex> &folders, int sortField, Qt::SortOrder order)
+void TreeOrder::update(const CatalogTree &tree, const std::vector<NodeIndex> &folders, int sortField,
+    Qt::SortOrder order, FolderPlacement placement)
 {
     if (m_byRow.empty() || m_byRow.size() > tree.nodeCount()) {
         *this = TreeOrder(tree);
-        sortBy(tree, sortField, order);
+        sortBy(tree, sortField, order, placement);
         return;
     }
     m_byRow.resize(tree.nodeCount());
@@ -40,7 +40,7 @@ void TreeOrder::update(
             m_rowOf[d.firstChild + row] = row;
         }
     }
-    sortBy(tree, &folders, sortField, order);
+    sortBy(tree, &folders, sortField, order, placement);
 }
 
 void TreeOrder::sort(const CatalogTree &tree, const std::function<int(NodeIndex, NodeIndex)> &compare)
@@ -70,8 +70,8 @@ void TreeOrder::sortItems(const CatalogTree &tree, Folders folders, MakeItem &&m
 }
 
 template <typename Key, typename KeyOf, typename CompareKeys>
-void TreeOrder::sortByKeys(
-    const CatalogTree &tree, Folders folders, KeyOf &&keyOf, CompareKeys compareKeys, Qt::SortOrder order)
+void TreeOrder::sortByKeys(const CatalogTree &tree, Folders folders, KeyOf &&keyOf, CompareKeys compareKeys,
+    Qt::SortOrder order, FolderPlacement placement)
 {
     struct Item
     {
@@ -85,23 +85,24 @@ void TreeOrder::sortByKeys(
     // Descending negates the whole comparison, the folders-first step included.
     if (order == Qt::AscendingOrder) {
         sortItems<Item>(tree, folders, makeItem, [&](const Item &a, const Item &b) {
-            const int k = CompareKinds(a.kind, b.kind, Qt::AscendingOrder);
+            const int k = CompareKinds(a.kind, b.kind, Qt::AscendingOrder, placement);
             return k != 0 ? k : compareKeys(a.key, b.key);
         });
     } else {
         sortItems<Item>(tree, folders, makeItem, [&](const Item &a, const Item &b) {
-            const int k = CompareKinds(a.kind, b.kind, Qt::DescendingOrder);
+            const int k = CompareKinds(a.kind, b.kind, Qt::DescendingOrder, placement);
             return k != 0 ? -k : -compareKeys(a.key, b.key);
         });
     }
 }
 
-void TreeOrder::sortBy(const CatalogTree &tree, int sortField, Qt::SortOrder order)
+void TreeOrder::sortBy(const CatalogTree &tree, int sortField, Qt::SortOrder order, FolderPlacement placement)
 {
-    sortBy(tree, nullptr, sortField, order);
+    sortBy(tree, nullptr, sortField, order, placement);
 }
 
-void TreeOrder::sortBy(const CatalogTree &tree, Folders folders, int sortField, Qt::SortOrder order)
+void TreeOrder::sortBy(
+    const CatalogTree &tree, Folders folders, int sortField, Qt::SortOrder order, FolderPlacement placement)
 {
     // The key of every node is made once per sort, so the merge compares plain
     // values; what it compares is what CompareTreeNodes compares.
@@ -112,23 +113,23 @@ void TreeOrder::sortBy(const CatalogTree &tree, Folders folders, int sortField, 
             const std::vector<double> keys = NumberKeys(tree, sortField);
             sortByKeys<double>(
                 tree, folders, [&keys](NodeIndex n) { return keys[n]; },
-                [](double a, double b) { return CompareNumberKeys(a, b); }, order);
+                [](double a, double b) { return CompareNumberKeys(a, b); }, order, placement);
         } else {
             sortByKeys<double>(
                 tree, folders, [&](NodeIndex n) { return NumberKey(tree, n, sortField); },
-                [](double a, double b) { return CompareNumberKeys(a, b); }, order);
+                [](double a, double b) { return CompareNumberKeys(a, b); }, order, placement);
         }
         return;
     case SortKey::Time: {
         TimeKeyReader reader;
         sortByKeys<TimeKey>(
             tree, folders, [&](NodeIndex n) { return reader(tree, n, sortField); },
-            [](const TimeKey &a, const TimeKey &b) { return CompareTimeKeys(a, b); }, order);
+            [](const TimeKey &a, const TimeKey &b) { return CompareTimeKeys(a, b); }, order, placement);
         return;
     }
     case SortKey::Unordered:
         sortByKeys<char>(
-            tree, folders, [](NodeIndex) { return char(0); }, [](char, char) { return 1; }, order);
+            tree, folders, [](NodeIndex) { return char(0); }, [](char, char) { return 1; }, order, placement);
         return;
     case SortKey::Name:
     case SortKey::Text:
@@ -151,18 +152,18 @@ void TreeOrder::sortBy(const CatalogTree &tree, Folders folders, int sortField, 
         if (!wholePaths) {
             sortByKeys<NameKey>(
                 tree, folders, [&](NodeIndex n) { return NameKeyOf(TextBytes(tree, n, nameField)); },
-                [](const NameKey &a, const NameKey &b) { return CompareNameKeys(a, b); }, order);
+                [](const NameKey &a, const NameKey &b) { return CompareNameKeys(a, b); }, order, placement);
             return;
         }
     } else {
         sortByKeys<QString>(
             tree, folders, [&](NodeIndex n) { return tree.fieldText(n, sortField); },
-            [](const QString &a, const QString &b) { return CompareTexts(a, b); }, order);
+            [](const QString &a, const QString &b) { return CompareTexts(a, b); }, order, placement);
         return;
     }
 
     sortWith(tree, folders, [&](NodeIndex a, NodeIndex b) {
-        const int r = CompareTreeNodes(tree, a, b, sortField, order);
+        const int r = CompareTreeNodes(tree, a, b, sortField, order, placement);
         return order == Qt::AscendingOrder ? r : -r;
     });
 }

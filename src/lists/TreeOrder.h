@@ -2,6 +2,7 @@
 
 #include "CatalogTree.h"
 #include "MergeSort.h"
+#include "NodeOrder.h"
 
 #include <Qt>
 
@@ -35,22 +36,25 @@ public:
     // The same for any callable, called directly in the inner loop.
     template <typename Compare>
     void sortWith(const CatalogTree &tree, Compare &&compare);
-    // Sorts by CompareTreeNodes with `sortField`; descending negates the comparison.
-    void sortBy(const CatalogTree &tree, int sortField, Qt::SortOrder order);
+    // Sorts by CompareTreeNodes with `sortField` and `folders`; descending negates the
+    // comparison.
+    void sortBy(const CatalogTree &tree, int sortField, Qt::SortOrder order,
+        FolderPlacement folders = FolderPlacement::First);
 
     // Follows an edit of `tree` (CatalogTree::removeEntries, replaceFolder) at the
     // cost of what it changed: makes room for the nodes it added and puts the
     // children of `folders`, those whose list of children changed (what the edit
     // returned), in the order sortBy gives them. Every other folder keeps its order.
-    void update(
-        const CatalogTree &tree, const std::vector<NodeIndex> &folders, int sortField, Qt::SortOrder order);
+    void update(const CatalogTree &tree, const std::vector<NodeIndex> &folders, int sortField,
+        Qt::SortOrder order, FolderPlacement placement = FolderPlacement::First);
 
 private:
     // The folders a sort visits: every node, or only the ones listed.
     using Folders = const std::vector<NodeIndex> *;
     template <typename Visit>
     static void forEachFolder(const CatalogTree &tree, Folders folders, Visit &&visit);
-    void sortBy(const CatalogTree &tree, Folders folders, int sortField, Qt::SortOrder order);
+    void sortBy(const CatalogTree &tree, Folders folders, int sortField, Qt::SortOrder order,
+        FolderPlacement placement);
     template <typename Compare>
     void sortWith(const CatalogTree &tree, Folders folders, Compare &&compare);
     // Sorts every list of siblings as items made by `makeItem` (each with its
@@ -61,7 +65,7 @@ private:
     // the memory a sort takes is that of the largest folder, not of the whole scan.
     template <typename Key, typename KeyOf, typename CompareKeys>
     void sortByKeys(const CatalogTree &tree, Folders folders, KeyOf &&keyOf, CompareKeys compareKeys,
-        Qt::SortOrder order);
+        Qt::SortOrder order, FolderPlacement placement);
 
     std::vector<NodeIndex> m_byRow; // per node slot firstChild + row: the child shown there
     std::vector<std::uint32_t> m_rowOf; // per node: its row

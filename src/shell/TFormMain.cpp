@@ -15,6 +15,7 @@
 #include "FolderPicker.h"
 #include "FolderToRead.h"
 #include "HelpPage.h"
+#include "ListTotalLabel.h"
 #include "NodeListModel.h"
 #include "RemovalTexts.h"
 #include "ScanCounts.h"
@@ -75,6 +76,22 @@ QString totalSizes(const CatalogTree &tree)
         .arg(SizeCellText(double(top.size)), SizeCellText(double(top.diskSize)));
 }
 
+// Where the "count hard links once" switch is remembered between starts.
+const QString CountLinksOnceKey = QStringLiteral("scan/countHardLinksOnce");
+
+// What the summary adds when files of several hard links were counted at each link:
+// "; hard links counted more than once add 12.00 MB (3 extra counts)".
+QString linkRepeatsText(const LinkRepeats &repeats)
+{
+    if (repeats.extraCounts == 0)
+        return QString();
+    const QString counts = repeats.extraCounts == 1
+        ? QStringLiteral("1 extra count")
+        : QStringLiteral("%1 extra counts").arg(QLocale().toString(qulonglong(repeats.extraCounts)));
+    return QStringLiteral("; hard links counted more than once add %1 (%2)")
+        .arg(SizeCellText(double(repeats.extraBytes)), counts);
+}
+
 // What the status bar says of a finished scan.
 QString scanSummary(const ScanResult &result, double seconds)
 {
@@ -86,6 +103,7 @@ QString scanSummary(const ScanResult &result, double seconds)
     if (unread > 0)
         text += QStringLiteral("; %1 could not be read")
                     .arg(unread == 1 ? QStringLiteral("1 folder") : QStringLiteral("%1 folders").arg(unread));
+    text += linkRepeatsText(CountLinkRepeats(tree));
     if (result.stop == ScanStop::Cancelled)
         return QStringLiteral("Scan cancelled: ") + text;
     if (result.stop == ScanStop::TopUnreadable)
@@ -159,6 +177,9 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     actCountLinksOnce = scanMenu->addAction(QStringLiteral("Count hard links once"));
     actCountLinksOnce->setCheckable(true);
     actCountLinksOnce->setToolTip(QStringLiteral("A file with several hard links counts its size once"));
+    actCountLinksOnce->setChecked(UserState::value(CountLinksOnceKey, false).toBool());
+    connect(actCountLinksOnce, &QAction::toggled, this,
+        [](bool once) { UserState::setValue(CountLinksOnceKey, once); });
     scanMenu->addSeparator();
     actSizeBars = scanMenu->addAction(QStringLiteral("Size Bars"));
     actSizeBars->setCheckable(true);
@@ -195,12 +216,12 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
         CommandIcon(Command::TabFileChart), QStringLiteral("Current Path File Chart"));
     pcTotal->addTab(chartPage(AgeChart, tbPie, tbBar, {sbCreate, sbAccess, sbWrite}, pcAge, VTAge),
         CommandIcon(Command::TabAge), QStringLiteral("Age of Files"));
-    pcTotal->addTab(chartPage(SizeChart, tbPieSize, tbBarSize, {}, pcSize, VTSize),
+    tbSizeBySize =
+        bySizeButton(QStringLiteral("By Size: the bytes of each range instead of its number of files"));
+    pcTotal->addTab(chartPage(SizeChart, tbPieSize, tbBarSize, {}, pcSize, VTSize, tbSizeBySize),
         CommandIcon(Command::TabSize), QStringLiteral("Size of Files"));
-    tbTypeBySize = textButton(QStringLiteral("By Size"));
-    tbTypeBySize->setToolTip(
-        QStringLiteral("By Size: the bytes of each extension instead of its number of files"));
-    tbTypeBySize->setAccessibleName(QStringLiteral("By Size"));
+    tbTypeBySize =
+        bySizeButton(QStringLiteral("By Size: the bytes of each extension instead of its number of files"));
     pcTotal->addTab(chartPage(TypeChart, tbPieType, tbBarType, {sbTop, sbAll}, pcType, VTType, tbTypeBySize),
         CommandIcon(Command::TabType), QStringLiteral("Type of Files"));
     Treemap = new TreemapPage;
@@ -376,6 +397,9 @@ QWidget *TFormMain::listPage(QAbstractItemView *grid, QStackedWidget *returnTo)
     layout->setSpacing(0);
     layout->addWidget(listToolBar(grid, returnTo));
     layout->addWidget(grid, 1);
+    // A drill-down list totals what it lists.
+    if (returnTo)
+        layout->addWidget(new ListTotalLabel(static_cast<NodeListModel *>(grid->model())));
     return page;
 }
 
@@ -385,6 +409,14 @@ QToolButton *TFormMain::textButton(const QString &text)
     button->setText(text);
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+QToolButton *TFormMain::bySizeButton(const QString &tip)
+{
+    QToolButton *button = textButton(QStringLiteral("By Size"));
+    button->setToolTip(tip);
+    button->setAccessibleName(QStringLiteral("By Size"));
     return button;
 }
 
@@ -505,6 +537,7 @@ void TFormMain::FormShow()
     controls.sbTop = sbTop;
     controls.tbTypeBySize = tbTypeBySize;
     controls.TreemapList = Treemap->list();
+    controls.tbSizeBySize = tbSizeBySize;
     controls.pcAge = pcAge;
     controls.pcSize = pcSize;
     controls.pcType = pcType;

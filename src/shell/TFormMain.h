@@ -105,6 +105,8 @@ public:
     QToolButton *sbAll = nullptr;
     // The type chart's switch: bytes per extension instead of the number of files.
     QToolButton *tbTypeBySize = nullptr;
+    // The size chart's switch: bytes per range instead of the number of files.
+    QToolButton *tbSizeBySize = nullptr;
     QLabel *SB = nullptr;
     // The Scan menu's choices for the next scans (off at start).
     QAction *actOneFileSystem = nullptr;
@@ -161,6 +163,8 @@ private:
         const QList<QToolButton *> &textButtons, QStackedWidget *stack, QAbstractItemView *drillDown,
         QToolButton *toggle = nullptr);
     static QToolButton *textButton(const QString &text);
+    // A chart's "By Size" switch, `tip` saying what it measures instead.
+    static QToolButton *bySizeButton(const QString &tip);
     void redraw(QChartView *view);
     QToolBar *listToolBar(QAbstractItemView *grid, QStackedWidget *returnTo);
     static QTreeView *makeTree();

@@ -17,7 +17,7 @@ void CatalogTreeModel::setScan(std::shared_ptr<const CatalogTree> tree)
     endResetModel();
 }
 
-void CatalogTreeModel::sortByField(int sortField, Qt::SortOrder order)
+void CatalogTreeModel::sortByField(int sortField, Qt::SortOrder order, FolderPlacement folders)
 {
     if (!m_tree || m_tree->isEmpty())
         return;
@@ -25,7 +25,7 @@ void CatalogTreeModel::sortByField(int sortField, Qt::SortOrder order)
     // Persistent indexes (selection, current item, expanded folders) name nodes,
     // not rows: after the sort each goes to the row its node now has.
     const QModelIndexList before = persistentIndexList();
-    m_order.sortBy(*m_tree, sortField, order);
+    m_order.sortBy(*m_tree, sortField, order, folders);
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex &index : before)
@@ -34,8 +34,8 @@ void CatalogTreeModel::sortByField(int sortField, Qt::SortOrder order)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void CatalogTreeModel::editScan(
-    const std::function<std::vector<NodeIndex>()> &edit, int sortField, Qt::SortOrder order)
+void CatalogTreeModel::editScan(const std::function<std::vector<NodeIndex>()> &edit, int sortField,
+    Qt::SortOrder order, FolderPlacement placement)
 {
     if (!m_tree || m_tree->isEmpty())
         return;
@@ -43,7 +43,7 @@ void CatalogTreeModel::editScan(
     const QModelIndexList before = persistentIndexList();
     try {
         const std::vector<NodeIndex> folders = edit();
-        m_order.update(*m_tree, folders, sortField, order);
+        m_order.update(*m_tree, folders, sortField, order, placement);
     } catch (...) {
         // An edit that fails leaves the tree as it was: so do the views.
         emit layoutChanged();

@@ -29,13 +29,14 @@ public:
 
     // Sorts every list of siblings by CompareTreeNodes; the selection and the
     // expanded folders of views stay on their nodes.
-    void sortByField(int sortField, Qt::SortOrder order);
+    void sortByField(int sortField, Qt::SortOrder order, FolderPlacement folders = FolderPlacement::First);
 
     // Runs `edit`, which changes the scan this model shows (CatalogTree::removeEntries,
     // replaceFolder) and returns the folders whose children changed, then puts those
     // folders' children in the order of `sortField`. Views keep their expanded
     // folders, selection and current row on the entries that remain (successor()).
-    void editScan(const std::function<std::vector<NodeIndex>()> &edit, int sortField, Qt::SortOrder order);
+    void editScan(const std::function<std::vector<NodeIndex>()> &edit, int sortField, Qt::SortOrder order,
+        FolderPlacement folders = FolderPlacement::First);
 
     // NoNode for an invalid index or one of another model.
     NodeIndex nodeOf(const QModelIndex &index) const;

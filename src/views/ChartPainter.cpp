@@ -1,5 +1,7 @@
 #include "ChartPainter.h"
 
+#include "CellText.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -142,6 +144,17 @@ QString ChartPainter::markText(int point) const
     return pointLabel(p.label) + QStringLiteral("  ") + shareText(p.value, m_total);
 }
 
+QString ChartPainter::tipText(int point) const
+{
+    if (point < 0 || point >= m_points.size())
+        return QString();
+    const ChartPoint &p = m_points.at(point);
+    if (!p.files || !p.bytes)
+        return markText(point);
+    return pointLabel(p.label) + QStringLiteral(": ") + FilesAndSizeText(*p.files, *p.bytes)
+        + QStringLiteral(" (") + shareText(p.value, m_total) + QLatin1Char(')');
+}
+
 void ChartPainter::draw(const QString &title, const QList<ChartPoint> &points, bool asBar)
 {
     m_chart->setTitle(shownText(title));
@@ -165,9 +178,11 @@ void ChartPainter::drawPie()
 {
     auto *series = new QPieSeries(m_chart);
     series->setPieSize(PieSize);
+    const double least = m_total * MinSliceShare / 100;
     for (int i = 0; i < m_points.size(); ++i) {
         // A negative value has no share of a pie; it is drawn as nothing.
-        auto *slice = series->append(shownText(markText(i)), std::max(m_points.at(i).value, 0.0));
+        const double value = m_points.at(i).value;
+        auto *slice = series->append(shownText(markText(i)), value > 0 ? std::max(value, least) : 0.0);
         const QColor color = pointColor(i);
         slice->setColor(color);
         slice->setBorderColor(m_points.size() <= BorderedSlices ? QColor(Qt::white) : color);
@@ -210,11 +225,11 @@ void ChartPainter::placePieMarks()
         plot.top() + plot.height() * m_pie->verticalPosition());
     const qreal radius = std::min(plot.width(), plot.height()) / 2 * m_pie->pieSize();
     const QRectF room(QPointF(0, 0), m_chart->size());
-    const double total = m_pie->sum();
     QList<QRectF> taken;
     for (int i : order) {
         QPieSlice *slice = slices.at(i);
-        bool shown = total > 0 && slice->value() * 100 / total >= MinLabelledShare;
+        // The true share decides, not the least size a slice is drawn at.
+        bool shown = m_total > 0 && m_points.at(i).value * 100 / m_total >= MinLabelledShare;
         if (shown && placed) {
             const qreal angle = slice->startAngle() + slice->angleSpan() / 2;
             const qreal length = radius * (1 + slice->labelArmLengthFactor());
@@ -247,6 +262,9 @@ void ChartPainter::drawBars()
     const int count = int(m_points.size());
     QHash<QRgb, QBarSet *> sets;
     double largest = 0;
+    for (const ChartPoint &p : m_points)
+        largest = std::max(largest, p.value);
+    const double least = largest * MinBarShare / 100;
     for (int i = 0; i < count; ++i) {
         const QColor color = pointColor(i);
         QBarSet *&set = sets[color.rgb()];
@@ -262,9 +280,8 @@ void ChartPainter::drawBars()
             connect(set, &QBarSet::hovered, this, &ChartPainter::showTip);
             series->append(set);
         }
-        const double value = std::max(m_points.at(i).value, 0.0);
-        set->replace(i, value);
-        largest = std::max(largest, value);
+        const double value = m_points.at(i).value;
+        set->replace(i, value > 0 ? std::max(value, least) : 0.0);
     }
 
     // A category axis holds each text once; equal marks (two ranges labelled alike)
@@ -330,7 +347,7 @@ void ChartPainter::showTip(bool shown, int point)
     // entering the point it left: a chart no one sees shows no tip.
     if (shown && onScreen())
         QToolTip::showText(
-            QCursor::pos(), QStringLiteral("<qt>") + shownText(markText(point)) + QStringLiteral("</qt>"));
+            QCursor::pos(), QStringLiteral("<qt>") + shownText(tipText(point)) + QStringLiteral("</qt>"));
     else
         QToolTip::hideText();
 }
@@ -345,7 +362,8 @@ bool ChartPainter::onScreen() const
         views.begin(), views.end(), [](const QGraphicsView *view) { return view->isVisible(); });
 }
 
-QList<ChartPoint> RangePoints(const QStringList &labels, const std::vector<std::uint64_t> &counts)
+QList<ChartPoint> RangePoints(
+    const QStringList &labels, const std::vector<std::uint64_t> &counts, const QString &noTimeLabel)
 {
     const auto countAt = [&](std::size_t i) { return i < counts.size() ? double(counts[i]) : 0.0; };
     QList<ChartPoint> points;
@@ -353,11 +371,14 @@ QList<ChartPoint> RangePoints(const QStringList &labels, const std::vector<std::
     // and there is no last label to say "above" of: the point stands for all files.
     if (labels.isEmpty()) {
         points.append(ChartPoint {QStringLiteral("all files"), countAt(0)});
-        return points;
+    } else {
+        const std::size_t n = std::size_t(labels.size());
+        for (std::size_t i = 0; i < n; ++i)
+            points.append(ChartPoint {labels.at(qsizetype(i)), countAt(i)});
+        points.append(ChartPoint {QStringLiteral("above ") + labels.last(), countAt(n)});
     }
-    const std::size_t n = std::size_t(labels.size());
-    for (std::size_t i = 0; i < n; ++i)
-        points.append(ChartPoint {labels.at(qsizetype(i)), countAt(i)});
-    points.append(ChartPoint {QStringLiteral("above ") + labels.last(), countAt(n)});
+    const double noTime = countAt(std::size_t(points.size()));
+    if (!noTimeLabel.isEmpty() && noTime > 0)
+        points.append(ChartPoint {noTimeLabel, noTime});
     return points;
 }

@@ -7,22 +7,30 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QChart;
 class QBarCategoryAxis;
 class QPieSeries;
 
-// One point of a chart: its label and value.
+// One point of a chart: its label and value, and when known the files and bytes it
+// stands for, which its tooltip then names.
 struct ChartPoint
 {
     QString label;
     double value = 0;
+    std::optional<std::uint64_t> files = std::nullopt;
+    std::optional<double> bytes = std::nullopt;
 };
 
 // Draws the four charts of the main window on Qt Charts: one series, pie or bar, a
 // colour per point, marks with the label and the share of the series, labels of
 // small slices kept from piling up. Clicks on a point come out as pointClicked.
+//
+// Every point of a value above 0 is drawn at least MinSliceShare of the pie, or
+// MinBarShare of the tallest bar, so that it can be seen and clicked; marks and tips
+// keep the true figures.
 //
 // Pie: one slice per point. A slice's mark is shown beside it only when the slice
 // holds at least MinLabelledShare of the total and its mark, placed where Qt Charts
@@ -39,6 +47,9 @@ class ChartPainter : public QObject
 public:
     // Smaller slices keep their marks to the tooltip.
     static constexpr double MinLabelledShare = 3.0;
+    // The least a point above 0 is drawn as, in percent of the pie or the tallest bar.
+    static constexpr double MinSliceShare = 1.5;
+    static constexpr double MinBarShare = 2.5;
     // Before the chart has a size: category marks beyond FlatBarMarks are turned
     // upright, beyond UprightBarMarks left off.
     static constexpr int FlatBarMarks = 8;
@@ -54,6 +65,9 @@ public:
     // The mark of point `point` of the last draw: "label  12.3%", the share of the
     // series total; an empty label reads "(none)".
     QString markText(int point) const;
+    // The tooltip of point `point`: its mark, or with files and bytes known
+    // "log: 19 files, 16.99 MB (8.6%)".
+    QString tipText(int point) const;
     // What the chart shows for a plain text: Qt Charts reads titles and marks as rich
     // text, so "<", "&" and runs of spaces in a file name would otherwise be taken as
     // markup or folded away. Text without either comes back unchanged.
@@ -85,5 +99,9 @@ private:
 };
 
 // The points of the age and size charts: one per bucket, labelled by the ranges'
-// labels and "above " + the last label. Counts missing at the end read as 0.
-QList<ChartPoint> RangePoints(const QStringList &labels, const std::vector<std::uint64_t> &counts);
+// labels and "above " + the last label. Counts missing at the end read as 0. With a
+// `noTimeLabel`, the count after the buckets (an age's files without a time stamp,
+// Statistics) becomes a point of that label when it is not 0, so the point's number
+// stays the slice key of SliceListRows.
+QList<ChartPoint> RangePoints(const QStringList &labels, const std::vector<std::uint64_t> &counts,
+    const QString &noTimeLabel = QString());

@@ -15,7 +15,7 @@ void NodeListModel::setRows(NodeRows rows)
     endResetModel();
 }
 
-void NodeListModel::sortByField(int sortField, Qt::SortOrder order)
+void NodeListModel::sortByField(int sortField, Qt::SortOrder order, FolderPlacement folders)
 {
     if (m_rows.size() < 2)
         return;
@@ -31,7 +31,7 @@ void NodeListModel::sortByField(int sortField, Qt::SortOrder order)
         nodesBefore.push_back(m_rows.nodes[std::size_t(index.row())]);
         newRowOf.emplace(nodesBefore.back(), index.row());
     }
-    SortRows(m_rows, sortField, order);
+    SortRows(m_rows, sortField, order, folders);
     if (!newRowOf.empty()) {
         for (std::size_t i = 0; i < m_rows.nodes.size(); ++i) {
             const auto found = newRowOf.find(m_rows.nodes[i]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColumnListModel.h"
+#include "NodeOrder.h"
 #include "NodeRows.h"
 #include "TCatalogNode.h"
 
@@ -25,7 +26,7 @@ public:
 
     // Sorts the rows by CompareNodes (descending negates it), with MergeSort. The
     // selection of views stays on its rows' records.
-    void sortByField(int sortField, Qt::SortOrder order);
+    void sortByField(int sortField, Qt::SortOrder order, FolderPlacement folders = FolderPlacement::First);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -17,15 +17,18 @@
 #include "TFileInfo.h"
 #include "TFormConfig.h"
 #include "TerminalText.h"
+#include "UserState.h"
 
 #include <QAbstractButton>
 #include <QChartView>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolTip>
@@ -61,10 +64,25 @@ Qt::Alignment alignmentOf(const QString &align)
 const char *const SortColumnProperty = "folvaneSortColumn";
 const char *const SortOrderProperty = "folvaneSortOrder";
 
+// Where the header menu's "Folders First" is remembered between starts.
+const QString FoldersFirstKey = QStringLiteral("lists/foldersFirst");
+
 // A chart of thousands of slices can be neither read nor drawn in time (Qt Charts
 // takes seconds to replace them): beyond this many points the smallest share one,
 // which stands for no single entry or extension and opens nothing.
 constexpr std::size_t MaxChartPoints = 100;
+
+// Gives the points of a range chart the files and bytes of their buckets (point i
+// stands for bucket i), which their tooltips name.
+void addFigures(QList<ChartPoint> &points, const std::vector<std::uint64_t> &files,
+    const std::vector<std::uint64_t> &bytes)
+{
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const std::size_t at = std::size_t(i);
+        points[i].files = at < files.size() ? files[at] : 0;
+        points[i].bytes = at < bytes.size() ? double(bytes[at]) : 0.0;
+    }
+}
 
 } // namespace
 
@@ -102,10 +120,25 @@ TFolvaneCtrl::TFolvaneCtrl(const Controls &controls, Ranges ranges, bool sizeBar
         header->setSortIndicatorShown(false);
         connect(header, &QHeaderView::sectionClicked, this,
             [this, grid](int section) { HeaderClick(grid, section); });
-        // A right click on any header opens the column settings.
+        // A right click on any header opens the header menu: the column settings and
+        // where folders stand in the sorts.
         header->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(header, &QHeaderView::customContextMenuRequested, this, [this] { ShowColumnConfig(); });
+        connect(header, &QHeaderView::customContextMenuRequested, this,
+            [this, header](const QPoint &at) { m_headerMenu->popup(header->viewport()->mapToGlobal(at)); });
     }
+    m_headerMenu = new QMenu(m_c.MainForm);
+    if (!m_c.MainForm)
+        connect(this, &QObject::destroyed, m_headerMenu, &QObject::deleteLater);
+    connect(m_headerMenu->addAction(QStringLiteral("Show columns config")), &QAction::triggered, this,
+        [this] { ShowColumnConfig(); });
+    m_foldersFirstAction = m_headerMenu->addAction(QStringLiteral("Folders First"));
+    m_foldersFirstAction->setCheckable(true);
+    m_foldersFirstAction->setToolTip(
+        QStringLiteral("Sorts put folders before files; off, files and folders rank together"));
+    const bool foldersFirst = UserState::value(FoldersFirstKey, true).toBool();
+    m_folders = foldersFirst ? FolderPlacement::First : FolderPlacement::Mixed;
+    m_foldersFirstAction->setChecked(foldersFirst);
+    connect(m_foldersFirstAction, &QAction::toggled, this, &TFolvaneCtrl::SetFoldersFirst);
     connect(m_c.VT->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &current) { TreeChange(current); });
     // A click on the tree's current row when it is not the current node (the folder
@@ -247,10 +280,39 @@ void TFolvaneCtrl::showTop()
 void TFolvaneCtrl::sortGrid(QAbstractItemView *grid, Qt::SortOrder order)
 {
     if (grid == m_c.VT) {
-        treeModel()->sortByField(m_sortField, order);
+        treeModel()->sortByField(m_sortField, order, m_folders);
         showTreeSort();
     } else {
-        listModel(grid)->sortByField(m_sortField, order);
+        listModel(grid)->sortByField(m_sortField, order, m_folders);
+    }
+}
+
+void TFolvaneCtrl::SetFoldersFirst(bool first)
+{
+    const FolderPlacement folders = first ? FolderPlacement::First : FolderPlacement::Mixed;
+    if (m_foldersFirstAction->isChecked() != first)
+        m_foldersFirstAction->setChecked(first); // comes back here
+    if (folders == m_folders)
+        return;
+    m_folders = folders;
+    UserState::setValue(FoldersFirstKey, first);
+    if (!treeModel()->scan())
+        return;
+    // Every grid in the order it shows, now with folders placed the new way: the tree
+    // and the lists sorted by a header again, lists in the tree's order filled again.
+    treeModel()->sortByField(
+        m_sortField, Qt::SortOrder(m_c.VT->property(SortOrderProperty).toInt()), m_folders);
+    for (FlatListView *list : {m_c.VTList, m_c.VTAge, m_c.VTSize, m_c.VTType}) {
+        const ListColumns &columns = listModel(list)->columns();
+        const int section = list->property(SortColumnProperty).toInt();
+        if (columnHeader(list)->isSortIndicatorShown() && section >= 0 && section < columns.size()) {
+            listModel(list)->sortByField(
+                columns[section].field, Qt::SortOrder(list->property(SortOrderProperty).toInt()), m_folders);
+        } else if (list == m_c.VTList) {
+            FillPathList();
+        } else if (const auto slice = m_slices.find(list); slice != m_slices.end() && !slice->second.stale) {
+            refillSlice(list, slice->second);
+        }
     }
 }
 
@@ -345,6 +407,11 @@ bool TFolvaneCtrl::TypesBySize() const
     return m_c.tbTypeBySize && m_c.tbTypeBySize->isChecked();
 }
 
+bool TFolvaneCtrl::SizesBySize() const
+{
+    return m_c.tbSizeBySize && m_c.tbSizeBySize->isChecked();
+}
+
 void TFolvaneCtrl::DrawPathChart(bool asBar)
 {
     const NodeRows &rows = listModel(m_c.VTList)->rows();
@@ -362,37 +429,66 @@ void TFolvaneCtrl::DrawPathChart(bool asBar)
             sorted.begin(), sorted.begin() + (MaxChartPoints - 2), sorted.end(), std::greater<>());
         smallestKept = sorted[MaxChartPoints - 2];
     }
+    // Files an entry stands for: a file itself, a folder those below it.
+    const auto filesOf = [&rows](NodeIndex node) -> std::uint64_t {
+        const CatalogNodeData &d = rows.tree->node(node);
+        if (d.kind() == NodeKind::File)
+            return 1;
+        return d.kind() == NodeKind::Folder && rows.tree->hasPercentages() ? d.subtreeCount - 1 : 0;
+    };
     QList<ChartPoint> points;
     m_pathChartNodes.clear();
     double rest = 0;
     std::size_t others = 0;
+    std::uint64_t restFiles = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (smallestKept < 0
             || (sizes[i] >= smallestKept && std::size_t(points.size()) < MaxChartPoints - 1)) {
-            points.append({rows.tree->fieldText(rows.nodes[i], FileName), sizes[i]});
+            ChartPoint p {rows.tree->fieldText(rows.nodes[i], FileName), sizes[i]};
+            p.files = filesOf(rows.nodes[i]);
+            p.bytes = sizes[i];
+            points.append(p);
             m_pathChartNodes.push_back(rows.nodes[i]);
         } else {
             rest += sizes[i];
+            restFiles += filesOf(rows.nodes[i]);
             ++others;
         }
     }
-    if (others > 0)
-        points.append({QStringLiteral("%1 other entries").arg(others), rest});
+    if (others > 0) {
+        ChartPoint p {QStringLiteral("%1 other entries").arg(others), rest};
+        p.files = restFiles;
+        p.bytes = rest;
+        points.append(p);
+    }
     m_pathChart->draw(m_currentPath, points, asBar);
 }
 
 void TFolvaneCtrl::DrawAgeChart(bool asBar, int timeKind)
 {
-    const std::vector<std::uint64_t> &counts = timeKind == 0 ? m_statistics.createAge
-        : timeKind == 1                                      ? m_statistics.accessAge
-                                                             : m_statistics.writeAge;
-    m_ageChart->draw(QStringLiteral("File Age Chart"), RangePoints(m_ranges.age.labels, counts), asBar);
+    const ::TimeKind kind = ::TimeKind(timeKind);
+    const std::vector<std::uint64_t> &counts = AgeCounts(m_statistics, kind);
+    // Files without that time stamp (no birth time on many file systems) have a slice
+    // of their own: they are of no age, not new.
+    QList<ChartPoint> points = RangePoints(m_ranges.age.labels, counts, NoTimeLabel(kind));
+    addFigures(points, counts, AgeBytes(m_statistics, kind));
+    m_ageChart->draw(QStringLiteral("File Age Chart"), points, asBar);
 }
 
 void TFolvaneCtrl::DrawSizeChart(bool asBar)
 {
-    m_sizeChart->draw(
-        QStringLiteral("File Size Chart"), RangePoints(m_ranges.size.labels, m_statistics.size), asBar);
+    // By size the same ranges, measured by their files' bytes.
+    const bool bySize = SizesBySize();
+    const std::vector<std::uint64_t> &values = bySize ? m_statistics.sizeBytes : m_statistics.size;
+    const QStringList labels = SizeRangeLabels(m_ranges.size.bounds);
+    QList<ChartPoint> points;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const std::size_t at = std::size_t(i);
+        points.append({labels.at(i), at < values.size() ? double(values[at]) : 0.0});
+    }
+    addFigures(points, m_statistics.size, m_statistics.sizeBytes);
+    m_sizeChart->draw(bySize ? QStringLiteral("File Size Chart by Size") : QStringLiteral("File Size Chart"),
+        points, asBar);
 }
 
 void TFolvaneCtrl::DrawTypeChart(bool asBar, bool showAll)
@@ -402,14 +498,35 @@ void TFolvaneCtrl::DrawTypeChart(bool asBar, bool showAll)
     const auto &types = bySize ? m_statistics.typeBytes : m_statistics.types;
     const std::size_t limit = types.size() > MaxChartPoints ? MaxChartPoints - 1 : MaxChartPoints;
     const std::size_t shown = std::min(types.size(), showAll ? limit : std::size_t(10));
+    // The other measure of each extension, for the tooltips (both lists hold the
+    // same extensions in the same spelling).
+    const auto &others = bySize ? m_statistics.types : m_statistics.typeBytes;
+    QHash<QString, std::uint64_t> other;
+    other.reserve(qsizetype(others.size()));
+    for (const auto &[label, figure] : others)
+        other.insert(label, figure);
+    const auto pointOf = [&](const QString &label, double value, std::uint64_t figure,
+                             std::uint64_t otherFigure) {
+        ChartPoint p {label, value};
+        p.files = bySize ? otherFigure : figure;
+        p.bytes = double(bySize ? figure : otherFigure);
+        return p;
+    };
     QList<ChartPoint> points;
     for (std::size_t i = 0; i < shown; ++i)
-        points.append({types[i].first, double(types[i].second)});
+        points.append(
+            pointOf(types[i].first, double(types[i].second), types[i].second, other.value(types[i].first)));
     if (showAll && types.size() > shown) {
         double rest = 0;
-        for (std::size_t i = shown; i < types.size(); ++i)
+        std::uint64_t figure = 0;
+        std::uint64_t otherFigure = 0;
+        for (std::size_t i = shown; i < types.size(); ++i) {
             rest += double(types[i].second);
-        points.append({QStringLiteral("%1 other extensions").arg(types.size() - shown), rest});
+            figure += types[i].second;
+            otherFigure += other.value(types[i].first);
+        }
+        points.append(pointOf(
+            QStringLiteral("%1 other extensions").arg(types.size() - shown), rest, figure, otherFigure));
     }
     m_typeChart->draw(bySize ? QStringLiteral("File Type Chart by Size") : QStringLiteral("File Type Chart"),
         points, asBar);
@@ -721,7 +838,7 @@ void TFolvaneCtrl::editScan(const std::vector<NodeIndex> &parts, bool replaced,
         });
     const Statistics leaving = byDifference ? leavingStatistics(parts) : Statistics {};
     treeModel()->editScan([&] { return edit(*m_scan); }, m_sortField,
-        Qt::SortOrder(m_c.VT->property(SortOrderProperty).toInt()));
+        Qt::SortOrder(m_c.VT->property(SortOrderProperty).toInt()), m_folders);
     showTreeSort();
     NodeIndex current = m_scan->top();
     for (const NodeIndex n : above) {

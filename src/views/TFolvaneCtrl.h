@@ -3,6 +3,7 @@
 #include "CatalogTree.h"
 #include "ExportFormat.h"
 #include "ListColumn.h"
+#include "NodeOrder.h"
 #include "RangeStatistics.h"
 
 #include <QItemSelectionModel>
@@ -26,6 +27,8 @@ class QAbstractButton;
 class QChartView;
 class QStackedWidget;
 class QLabel;
+class QMenu;
+class QAction;
 class QModelIndex;
 class FlatListView;
 class QAbstractItemView;
@@ -65,6 +68,8 @@ public:
         QAbstractButton *sbTop = nullptr;
         // The type chart's "By Size": bytes per extension instead of files (optional).
         QAbstractButton *tbTypeBySize = nullptr;
+        // The size chart's "By Size": bytes per range instead of files (optional).
+        QAbstractButton *tbSizeBySize = nullptr;
         QStackedWidget *pcAge = nullptr;
         QStackedWidget *pcSize = nullptr;
         QStackedWidget *pcType = nullptr;
@@ -138,10 +143,12 @@ public:
     void DrawAgeChart(bool asBar, int timeKind);
     void DrawSizeChart(bool asBar);
     void DrawTypeChart(bool asBar, bool showAll);
-    // The age chart's time kind, the type chart's range and measure, as the buttons say.
+    // The age chart's time kind, the type chart's range and measure, the size chart's
+    // measure, as the buttons say.
     int TimeKind() const;
     bool ShowAll() const;
     bool TypesBySize() const;
+    bool SizesBySize() const;
 
     const Ranges &ranges() const { return m_ranges; }
     const Statistics &statistics() const { return m_statistics; }
@@ -183,6 +190,12 @@ public:
     const QString &RootPath() const { return m_rootPath; }
     void setRootPath(const QString &path) { m_rootPath = path; }
     int SortField() const { return m_sortField; }
+    // Where the sorts of the tree and the lists put folders: first (the default) or
+    // among the files. Kept between starts (UserState); a change sorts every grid again.
+    bool FoldersFirst() const { return m_folders == FolderPlacement::First; }
+    void SetFoldersFirst(bool first);
+    // The menu a right click on any header opens: "Show columns config", "Folders First".
+    QMenu *HeaderMenu() const { return m_headerMenu; }
 
     // How an entry, given by its exact path bytes, is opened: a folder in the
     // desktop's file manager, never in Folvane itself, a file in its default
@@ -240,6 +253,9 @@ private:
 
     Controls m_c;
     int m_sortField = 0; // FileName until the first header click
+    FolderPlacement m_folders = FolderPlacement::First;
+    QMenu *m_headerMenu = nullptr;
+    QAction *m_foldersFirstAction = nullptr;
     bool m_sizeBars = true;
     QString m_currentPath;
     QString m_rootPath;

@@ -352,3 +352,49 @@ TEST_F(CatalogTreeTest, Utf8FieldsAreTheFieldTextsInUtf8)
             << name.toStdString();
     }
 }
+
+TEST(LinkRepeats, EachFileCountsItsFurtherLinksFoundAtTheirSize)
+{
+    // /l
+    //   one, two, three   a file of 3 links, all found and counted (10 bytes each)
+    //   p, q              a file of 2 links counted once: q at 0 bytes
+    //   r                 a file of 3 links of which the scan found one
+    //   s, t              two empty files, links of one another
+    //   u, w              same inode on two devices: two files
+    //   gone              a further link of `one`, removed from the tree since
+    TreeBuilder t("/l");
+    const auto file = [&](const char *name, std::uint64_t size, std::uint64_t device, std::uint64_t inode,
+                          std::uint32_t links) {
+        const NodeIndex n = t.add(0, name, NodeKind::File, size);
+        t.tree->addHardLink({n, links, device, inode});
+        return n;
+    };
+    file("one", 10, 1, 100, 4);
+    file("two", 10, 1, 100, 4);
+    file("three", 10, 1, 100, 4);
+    file("p", 7, 1, 200, 2);
+    file("q", 0, 1, 200, 2);
+    file("r", 5, 1, 300, 3);
+    file("s", 0, 1, 400, 2);
+    file("t", 0, 1, 400, 2);
+    file("u", 3, 1, 500, 2);
+    file("w", 3, 2, 500, 2);
+    const NodeIndex gone = file("gone", 10, 1, 100, 4);
+    const auto tree = t.finish();
+
+    LinkRepeats repeats = CountLinkRepeats(*tree);
+    EXPECT_EQ(repeats.extraCounts, 3u);
+    EXPECT_EQ(repeats.extraBytes, 30u);
+
+    tree->removeEntries({gone});
+    repeats = CountLinkRepeats(*tree);
+    EXPECT_EQ(repeats.extraCounts, 2u);
+    EXPECT_EQ(repeats.extraBytes, 20u);
+
+    // A tree without links, or whose links all count once, repeats nothing.
+    TreeBuilder plain("/m");
+    plain.add(0, "a", NodeKind::File, 5);
+    const LinkRepeats none = CountLinkRepeats(*plain.finish());
+    EXPECT_EQ(none.extraCounts, 0u);
+    EXPECT_EQ(none.extraBytes, 0u);
+}

@@ -213,6 +213,12 @@ TEST(CliExport, ListsSortsAndStandardOutput)
         {{"--list", "folder", "--sort", "File Size", "--descending"},
             {u"b-folder"_qs, u"big"_qs, u"medium"_qs, u"small"_qs}},
         {{"--list", "folder", "--sort", "filesize"}, {u"b-folder"_qs, u"small"_qs, u"medium"_qs, u"big"_qs}},
+        // --mixed: the 1-byte folder ranks with the files.
+        {{"--list", "folder", "--sort", "File Size", "--descending", "--mixed"},
+            {u"big"_qs, u"medium"_qs, u"small"_qs, u"b-folder"_qs}},
+        {{"--sort", "File Size", "--mixed"},
+            {QString::fromLocal8Bit(fx.at("top")), u"b-folder"_qs, u"inner"_qs, u"small"_qs, u"medium"_qs,
+                u"big"_qs}},
     };
     for (const auto &c : cases) {
         QList<QByteArray> args = c.args;
@@ -296,6 +302,7 @@ TEST(CliExport, WrongOptionsAndFailedWritesLeaveNothingBehind)
         {{"--format", "xlsx"}, 2, "xlsx needs --output FILE"},
         {{"--output", fx.at("out/x.unknown")}, 2, "--format is needed"},
         {{"--sort", "File Size"}, 2, "--format is needed"},
+        {{"--mixed"}, 2, "--format is needed"},
         {{"--format", "csv", "--output", fx.at("missing/x.csv")}, 1, "No such file or directory"},
         {{"--output", fx.at("out")}, 2, "--format is needed"},
         {{"--format", "xml", "--output", fx.at("out")}, 1, "not a regular file"},

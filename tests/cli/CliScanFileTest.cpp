@@ -123,7 +123,8 @@ TEST(CliScanFile, WhatCannotWorkSaysWhyWithItsStatus)
         {"cli --from \"$DIR.bad.json\" \"$DIR\"", 2,
             "folvane-cli: give either FOLDER or --from FILE, not both\n"},
         {"cli --format ncdu --sort \"File Size\" \"$DIR\"", 2,
-            "folvane-cli: --list, --sort and --descending order a list: a scan file holds the whole scan\n"},
+            "folvane-cli: --list, --sort, --descending and --mixed order a list: a scan file holds the whole "
+            "scan\n"},
         {"cli --format ncdu --output /nonexistent/dir/x.json \"$DIR\"", 1,
             "folvane-cli: cannot write /nonexistent/dir/x.json: No such file or directory\n"},
     };

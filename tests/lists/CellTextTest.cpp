@@ -2,9 +2,11 @@
 #include "CatalogFields.h"
 #include "CatalogTree.h"
 #include "LocaleAndZone.h"
+#include "RangeStatistics.h"
 #include "TCatalogNode.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,40 @@ TEST(CellText, SizesScaledByPowersOfTwo)
     };
     for (const auto &c : cases)
         EXPECT_EQ(SizeCellText(c.bytes).toStdString(), c.text) << c.bytes;
+}
+
+TEST(CellText, RangeBoundsAndRangeLabels)
+{
+    LocaleAndZone pin(QLocale(QLocale::English, QLocale::UnitedStates), "UTC");
+    const struct
+    {
+        double bytes;
+        const char *text;
+    } bounds[] = {
+        {0, "0 B"},
+        {999, "999 B"},
+        {10000, "10 KB"},
+        {100000000, "100 MB"},
+        {1000000000, "1 GB"},
+        {2500000, "2.5 MB"},
+        {1250000000000, "1.25 TB"},
+        {1048576, "1.00 MB"}, // not a round decimal: as the lists show sizes
+        {10001, "9.77 KB"},
+    };
+    for (const auto &b : bounds)
+        EXPECT_EQ(SizeBoundText(b.bytes).toStdString(), b.text) << b.bytes;
+
+    // The default configuration's bounds, each range from the one below.
+    EXPECT_EQ(SizeRangeLabels({10000, 100000, 1000000, 10000000, 100000000, 1000000000}),
+        (QStringList {"0 \u2013 10 KB", "10 KB \u2013 100 KB", "100 KB \u2013 1 MB", "1 MB \u2013 10 MB",
+            "10 MB \u2013 100 MB", "100 MB \u2013 1 GB", "above 1 GB"}));
+    EXPECT_EQ(SizeRangeLabels({}), QStringList {"all files"});
+
+    // What tooltips and list totals say of files and their bytes.
+    EXPECT_EQ(FilesAndSizeText(19, 17815306).toStdString(), "19 files, 16.99 MB");
+    EXPECT_EQ(FilesAndSizeText(1, 5).toStdString(), "1 file, 5.00 B");
+    EXPECT_EQ(FilesAndSizeText(0, 0).toStdString(), "0 files, 0.00 B");
+    EXPECT_EQ(FilesAndSizeText(12345, 0).toStdString(), "12,345 files, 0.00 B");
 }
 
 TEST(CellText, SizesInOtherLocales)
@@ -124,6 +160,41 @@ TEST_F(CellTextOfRecords, NoRecordOrNoFieldIsEmpty)
         EXPECT_TRUE(CellText(field, TCatalogNode()).isEmpty()) << field;
     EXPECT_TRUE(CellText(-1, TCatalogNode(m_tree, 1)).isEmpty());
     EXPECT_TRUE(CellText(CatalogFieldCount, *m_tree, 1).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Size Change: a signed size in the lists, the exact bytes in the record (and so in
+// the exports).
+TEST(CellTextOfSizeChange, SignedSizesInTheListsBytesInTheRecord)
+{
+    LocaleAndZone pin(QLocale(QLocale::English, QLocale::UnitedStates), "UTC");
+    auto tree = std::make_shared<CatalogTree>();
+    tree->addTop("/c");
+    for (const char *name : {"grown", "shrunk", "same", "little", "appended"})
+        tree->node(tree->appendChild(0, name, std::strlen(name))).setKind(NodeKind::File);
+    auto comparison = std::make_shared<ScanComparison>();
+    comparison->sizeChange = {15727411, 15728640, -1229, 0, -5}; // "appended" has none
+    comparison->change.assign(5, EntryChange::Unchanged);
+    tree->setComparison(comparison);
+    const struct
+    {
+        NodeIndex node;
+        const char *cell;
+        const char *record;
+    } cases[] = {
+        {1, "+15.00 MB", "15728640"},
+        {2, "-1.20 KB", "-1229"},
+        {3, "0.00 B", "0"},
+        {4, "-5.00 B", "-5"},
+        {5, "", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CellText(SizeChange, *tree, c.node).toStdString(), c.cell) << c.node;
+        EXPECT_EQ(tree->fieldText(c.node, SizeChange).toStdString(), c.record) << c.node;
+    }
 }
 
 } // namespace

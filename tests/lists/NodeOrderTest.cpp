@@ -329,11 +329,18 @@ TEST(NodeOrder, FoldersFirstInBothDirections)
     for (int field = 0; field < CatalogFieldCount; ++field) {
         for (const auto &compare : {CompareNodes, CompareNodeTexts}) {
             // Ascending puts the smaller first; descending negates the result.
-            EXPECT_EQ(compare(folder, file, field, Qt::AscendingOrder), -1) << field;
-            EXPECT_EQ(compare(file, folder, field, Qt::AscendingOrder), 1) << field;
-            EXPECT_EQ(-compare(folder, file, field, Qt::DescendingOrder), -1) << field;
-            EXPECT_EQ(-compare(file, folder, field, Qt::DescendingOrder), 1) << field;
-            EXPECT_EQ(compare(folder, ghost, field, Qt::AscendingOrder), -1) << field;
+            const auto first = FolderPlacement::First;
+            EXPECT_EQ(compare(folder, file, field, Qt::AscendingOrder, first), -1) << field;
+            EXPECT_EQ(compare(file, folder, field, Qt::AscendingOrder, first), 1) << field;
+            EXPECT_EQ(-compare(folder, file, field, Qt::DescendingOrder, first), -1) << field;
+            EXPECT_EQ(-compare(file, folder, field, Qt::DescendingOrder, first), 1) << field;
+            EXPECT_EQ(compare(folder, ghost, field, Qt::AscendingOrder, first), -1) << field;
+            // Mixed, the field alone decides: the same as between two files.
+            const auto mixed = FolderPlacement::Mixed;
+            const auto sign = [](int x) { return x < 0 ? -1 : x > 0 ? 1 : 0; };
+            EXPECT_EQ(sign(compare(folder, file, field, Qt::AscendingOrder, mixed)),
+                sign(CompareTreeNodes(*tree, 1, 3, field, Qt::AscendingOrder, mixed)))
+                << field;
         }
     }
 }

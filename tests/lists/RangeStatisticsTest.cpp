@@ -146,6 +146,7 @@ protected:
 TEST_F(RangeStatisticsTest, BucketsOfTheDefaultBounds)
 {
     classify();
+    constexpr int None = CatalogTree::NoTimeBucket;
     const struct
     {
         NodeIndex node;
@@ -153,20 +154,22 @@ TEST_F(RangeStatisticsTest, BucketsOfTheDefaultBounds)
         int size, write, create;
     } cases[] = {
         {a, "9,999 bytes, 12 hours old", 0, 0, 0},
-        {c, "10,000 bytes, exactly 3 days old", 1, 2, 0},
-        {d, "1,000,000,000 bytes, 400 days old", 6, 5, 0},
-        {b, "0 bytes, written in the future", 0, 0, 0},
-        {e, "no size, no time stamps", 0, 0, 0},
+        {c, "10,000 bytes, exactly 3 days old, no birth time", 1, 2, None},
+        {d, "1,000,000,000 bytes, 400 days old, no birth time", 6, 5, None},
+        {b, "0 bytes, written in the future, no birth time", 0, 0, None},
+        {e, "no size, no time stamps", 0, None, None},
     };
+    // A file without the stamp has no age, and an empty range field.
+    const auto field = [](int bucket) { return bucket < 0 ? QString() : QString::number(bucket); };
     for (const auto &x : cases) {
         EXPECT_EQ(tree->sizeBucket(x.node), x.size) << x.what;
         EXPECT_EQ(tree->ageBucket(x.node, TimeKind::Write), x.write) << x.what;
         EXPECT_EQ(tree->ageBucket(x.node, TimeKind::Access), x.write) << x.what;
         EXPECT_EQ(tree->ageBucket(x.node, TimeKind::Create), x.create) << x.what;
         EXPECT_EQ(tree->fieldText(x.node, SizeRange), QString::number(x.size)) << x.what;
-        EXPECT_EQ(tree->fieldText(x.node, WriteAgeRange), QString::number(x.write)) << x.what;
-        EXPECT_EQ(tree->fieldText(x.node, AccessAgeRange), QString::number(x.write)) << x.what;
-        EXPECT_EQ(tree->fieldText(x.node, CreateAgeRange), QString::number(x.create)) << x.what;
+        EXPECT_EQ(tree->fieldText(x.node, WriteAgeRange), field(x.write)) << x.what;
+        EXPECT_EQ(tree->fieldText(x.node, AccessAgeRange), field(x.write)) << x.what;
+        EXPECT_EQ(tree->fieldText(x.node, CreateAgeRange), field(x.create)) << x.what;
     }
 
     // The rule itself: first bound in list order greater than the value, else N.
@@ -211,23 +214,23 @@ TEST_F(RangeStatisticsTest, CountsOfAFileAnEmptyFolderAndASubtree)
     classify();
     const Statistics file = CountStatistics(*tree, d);
     EXPECT_EQ(file.size, (Counts {0, 0, 0, 0, 0, 0, 1}));
-    EXPECT_EQ(file.writeAge, (Counts {0, 0, 0, 0, 0, 1}));
-    EXPECT_EQ(file.accessAge, (Counts {0, 0, 0, 0, 0, 1}));
-    EXPECT_EQ(file.createAge, (Counts {1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(file.writeAge, (Counts {0, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(file.accessAge, (Counts {0, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(file.createAge, (Counts {0, 0, 0, 0, 0, 0, 1}));
     EXPECT_EQ(file.types, typesOf({{"bin", 1}}));
 
     const Statistics none = CountStatistics(*tree, empty);
     EXPECT_EQ(none.size, Counts(7, 0));
-    EXPECT_EQ(none.createAge, Counts(6, 0));
+    EXPECT_EQ(none.createAge, Counts(7, 0));
     EXPECT_TRUE(none.types.empty());
 
     // Folders count neither in buckets nor by extension; a.TXT and b.txt meet under
     // the first spelling; c and e have no extension.
     const Statistics all = CountStatistics(*tree, 0);
     EXPECT_EQ(all.size, (Counts {3, 1, 0, 0, 0, 0, 1}));
-    EXPECT_EQ(all.writeAge, (Counts {3, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(all.writeAge, (Counts {2, 0, 1, 0, 0, 1, 1}));
     EXPECT_EQ(all.accessAge, all.writeAge);
-    EXPECT_EQ(all.createAge, (Counts {5, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(all.createAge, (Counts {1, 0, 0, 0, 0, 0, 4}));
     EXPECT_EQ(all.types, typesOf({{"TXT", 2}, {"", 2}, {"bin", 1}}));
     // By bytes, the same extensions by hand: a.TXT + b.txt, c + e (no size), d.bin.
     EXPECT_EQ(all.typeBytes, typesOf({{"bin", 1000000000}, {"", 10000}, {"TXT", 9999}}));
@@ -245,7 +248,7 @@ TEST_F(RangeStatisticsTest, AnUnclassifiedTreeCountsEveryFileInBucketZero)
 {
     const Statistics never = CountStatistics(*tree, 0);
     EXPECT_EQ(never.size, Counts {5});
-    EXPECT_EQ(never.writeAge, Counts {5});
+    EXPECT_EQ(never.writeAge, (Counts {5, 0}));
 
     // Bounds known, no moment yet: the lists have their length, all in bucket 0.
     classify(defaultRanges(), 0);
@@ -254,10 +257,78 @@ TEST_F(RangeStatisticsTest, AnUnclassifiedTreeCountsEveryFileInBucketZero)
     const Statistics s = CountStatistics(*tree, 0);
     EXPECT_EQ(s.size, (Counts {5, 0, 0, 0, 0, 0, 0}));
     for (const Counts *ages : {&s.createAge, &s.accessAge, &s.writeAge})
-        EXPECT_EQ(*ages, (Counts {5, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(*ages, (Counts {5, 0, 0, 0, 0, 0, 0}));
     // Their range fields are empty, but the slice that counted them lists them.
     EXPECT_EQ(slice(0, SliceKind::Size, QStringLiteral("0")).size(), 5u);
     EXPECT_TRUE(slice(0, SliceKind::Size, QString()).empty());
+}
+
+TEST(RangeStatisticsNoTime, FilesWithoutTheStampCountApartForEachKind)
+{
+    // Two files without the stamp of the kind asked for (a file system that records no
+    // birth time, a scan file), one with it, two days old, and one with every stamp.
+    const struct
+    {
+        TimeKind kind;
+        SliceKind slice;
+        int field;
+        const char *label;
+    } kinds[] = {
+        {TimeKind::Create, SliceKind::CreateAge, CreateAgeRange, "creation time not recorded"},
+        {TimeKind::Access, SliceKind::AccessAge, AccessAgeRange, "access time not recorded"},
+        {TimeKind::Write, SliceKind::WriteAge, WriteAgeRange, "write time not recorded"},
+    };
+    const TimeKind all[] = {TimeKind::Create, TimeKind::Access, TimeKind::Write};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.label);
+        TreeBuilder t("/n");
+        const NodeIndex without1 = t.add(0, "x1", NodeKind::File, 1);
+        const NodeIndex without2 = t.add(0, "x2", NodeKind::File, 2);
+        const NodeIndex with = t.add(0, "y", NodeKind::File, 3);
+        const NodeIndex old = t.add(0, "z", NodeKind::File, 4);
+        for (const TimeKind other : all) {
+            for (const NodeIndex i : {without1, without2})
+                if (other != k.kind)
+                    stamp(*t.tree, i, other, Moment - 400 * Day);
+            stamp(*t.tree, with, other, Moment - 2 * Day);
+            stamp(*t.tree, old, other, Moment - 400 * Day);
+        }
+        const auto tree = t.finish();
+        ClassifyFiles(*tree, defaultRanges(), Moment);
+        const TreeOrder order(*tree);
+
+        const Statistics s = CountStatistics(*tree, 0);
+        const Counts &counts = k.kind == TimeKind::Create ? s.createAge
+            : k.kind == TimeKind::Access                  ? s.accessAge
+                                                          : s.writeAge;
+        // One day, three days, …, above one year, not recorded.
+        EXPECT_EQ(counts, (Counts {0, 1, 0, 0, 0, 1, 2}));
+        for (const TimeKind other : all) {
+            if (other == k.kind)
+                continue;
+            const Counts &stamped = other == TimeKind::Create ? s.createAge
+                : other == TimeKind::Access                   ? s.accessAge
+                                                              : s.writeAge;
+            EXPECT_EQ(stamped, (Counts {0, 1, 0, 0, 0, 3, 0})) << int(other);
+        }
+        EXPECT_EQ(NoTimeLabel(k.kind), QString::fromUtf8(k.label));
+        EXPECT_EQ(tree->ageBucket(without1, k.kind), CatalogTree::NoTimeBucket);
+        EXPECT_EQ(tree->fieldText(without1, k.field), QString());
+        EXPECT_EQ(tree->fieldText(with, k.field), QStringLiteral("1"));
+
+        // The slice after the ranges lists exactly those files; the first lists none.
+        EXPECT_EQ(rowNames(SliceListRows(tree, order, 0, k.slice, QStringLiteral("6")).records()),
+            (std::vector<std::string> {"x1", "x2"}));
+        EXPECT_TRUE(SliceListRows(tree, order, 0, k.slice, QStringLiteral("0")).nodes.empty());
+
+        // Taken away and put back by difference, the entry follows.
+        Statistics edited = s;
+        ApplyStatisticsChange(edited, CountStatistics(*tree, without1), {});
+        const Counts &after = k.kind == TimeKind::Create ? edited.createAge
+            : k.kind == TimeKind::Access                 ? edited.accessAge
+                                                         : edited.writeAge;
+        EXPECT_EQ(after.back(), 1u);
+    }
 }
 
 TEST(RangeStatisticsTypes, ExtensionsMergeAcrossLetterCaseBeyondAscii)
@@ -360,7 +431,10 @@ TEST_F(RangeStatisticsTest, SliceListsCompareTheFieldAsTheCountingDid)
         {SliceKind::Size, "", {}},
         {SliceKind::WriteAge, "2", {"c"}},
         {SliceKind::AccessAge, "5", {"d.bin"}},
-        {SliceKind::CreateAge, "0", {"a.TXT", "c", "d.bin", "b.txt", "e"}},
+        {SliceKind::CreateAge, "0", {"a.TXT"}},
+        {SliceKind::CreateAge, "6", {"c", "d.bin", "b.txt", "e"}},
+        {SliceKind::WriteAge, "6", {"e"}},
+        {SliceKind::WriteAge, "7", {}},
     };
     for (const auto &x : cases)
         EXPECT_EQ(slice(0, x.kind, QString::fromUtf8(x.key)), x.names) << int(x.kind) << " " << x.key;
@@ -377,7 +451,7 @@ TEST_F(RangeStatisticsTest, SliceListsCompareTheFieldAsTheCountingDid)
     EXPECT_TRUE(slice(empty, SliceKind::Size, QStringLiteral("0")).empty());
 
     // Percentages are of the list's own total.
-    const auto rows = SliceListRows(tree, order, sub, SliceKind::CreateAge, QStringLiteral("0")).records();
+    const auto rows = SliceListRows(tree, order, sub, SliceKind::CreateAge, QStringLiteral("6")).records();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].text(SizePercentage), QStringLiteral("0.00"));
     EXPECT_EQ(rows[1].text(SizePercentage), QStringLiteral("100.00"));

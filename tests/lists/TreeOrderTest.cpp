@@ -118,6 +118,52 @@ TEST(TreeOrder, SortsEverySiblingListFoldersFirst)
     }
 }
 
+TEST(TreeOrder, FoldersFirstOrMixedAlikeInTheTreeTheListsAndCompareNodes)
+{
+    // A 5-byte folder against a 10-byte file: first as a folder, or ranked by size.
+    const auto tree = makeTree();
+    const struct
+    {
+        int field;
+        Qt::SortOrder order;
+        FolderPlacement folders;
+        Names top;
+    } cases[] = {
+        {FileBytes, Qt::DescendingOrder, FolderPlacement::First, {"d", "A", "b.txt", "c", "e"}},
+        {FileBytes, Qt::DescendingOrder, FolderPlacement::Mixed, {"d", "b.txt", "A", "c", "e"}},
+        {FileBytes, Qt::AscendingOrder, FolderPlacement::Mixed, {"e", "c", "A", "b.txt", "d"}},
+        {FileName, Qt::AscendingOrder, FolderPlacement::First, {"A", "d", "b.txt", "c", "e"}},
+        {FileName, Qt::AscendingOrder, FolderPlacement::Mixed, {"A", "b.txt", "c", "d", "e"}},
+        {FileName, Qt::DescendingOrder, FolderPlacement::Mixed, {"e", "d", "c", "b.txt", "A"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(
+            std::to_string(c.field) + " " + std::to_string(c.order) + " " + std::to_string(int(c.folders)));
+        TreeOrder order(*tree);
+        order.sortBy(*tree, c.field, c.order, c.folders);
+        EXPECT_EQ(childNames(*tree, order, 0), c.top);
+        expectConsistent(*tree, order);
+
+        // The current-folder list sorted by its keys, and by CompareNodes itself.
+        NodeRows rows = PathListRows(tree, TreeOrder(*tree), 0);
+        const std::vector<TCatalogNode> records = rows.records();
+        SortRows(rows, c.field, c.order, c.folders);
+        Names listed;
+        for (const NodeIndex n : rows.nodes)
+            listed.push_back(tree->name(n).toStdString());
+        EXPECT_EQ(listed, c.top);
+        std::vector<TCatalogNode> compared = records;
+        MergeSort(compared, [&](const TCatalogNode &a, const TCatalogNode &b) {
+            const int r = CompareNodes(a, b, c.field, c.order, c.folders);
+            return c.order == Qt::AscendingOrder ? r : -r;
+        });
+        Names byCompare;
+        for (const TCatalogNode &r : compared)
+            byCompare.push_back(r.text(FileName).toStdString());
+        EXPECT_EQ(byCompare, c.top);
+    }
+}
+
 TEST(TreeOrder, SortsAgainFromAnyOrder)
 {
     const auto tree = makeTree();

@@ -9,6 +9,7 @@
 #include "Fixture.h"
 #include "FlatListView.h"
 #include "FolderPicker.h"
+#include "ListTotalLabel.h"
 #include "NodeListModel.h"
 #include "TConfig.h"
 #include "TFolvaneCtrl.h"
@@ -155,6 +156,52 @@ TEST_F(BreakdownsTest, TypesBySizeShowBytesPerExtensionWithTheSameLists)
     EXPECT_EQ(pointsOf(), (QStringList {"TXT=2", "bin=1", "log=1"}));
 }
 
+// "By Size" on the size chart, as on the type chart: the ranges, named by their
+// bounds, measured by their files' bytes; tips and the drill-down list's total line
+// give files, bytes and share.
+TEST_F(BreakdownsTest, SizesBySizeNameTheRangesAndTotalTheirLists)
+{
+    const auto pointsOf = [this] {
+        QStringList points;
+        for (const ChartPoint &p : painterOf(window->SizeChart)->points())
+            points << QStringLiteral("%1=%2").arg(p.label).arg(p.value);
+        return points;
+    };
+    const QString dash = QStringLiteral(" \u2013 ");
+    EXPECT_FALSE(window->tbSizeBySize->isChecked());
+    EXPECT_EQ(window->tbSizeBySize->accessibleName(), QStringLiteral("By Size"));
+    EXPECT_NE(window->tbSizeBySize->toolTip(), window->tbTypeBySize->toolTip());
+    const QStringList byCount = pointsOf();
+    ASSERT_EQ(byCount.size(), 7);
+    EXPECT_EQ(byCount.first(), QStringLiteral("0") + dash + QStringLiteral("10 KB=2"));
+    EXPECT_EQ(byCount.at(1), QStringLiteral("10 KB") + dash + QStringLiteral("100 KB=2"));
+    EXPECT_EQ(byCount.last(), QStringLiteral("above 1 GB=0"));
+    ChartPainter *sizes = painterOf(window->SizeChart);
+    EXPECT_EQ(sizes->tipText(1),
+        QStringLiteral("10 KB") + dash + QStringLiteral("100 KB: 2 files, 68.36 KB (50.0%)"));
+
+    window->tbSizeBySize->click();
+    EXPECT_EQ(window->SizeChart->chart()->title(), QStringLiteral("File Size Chart by Size"));
+    EXPECT_EQ(pointsOf().mid(0, 2),
+        (QStringList {QStringLiteral("0") + dash + QStringLiteral("10 KB=12"),
+            QStringLiteral("10 KB") + dash + QStringLiteral("100 KB=70000")}));
+    EXPECT_EQ(
+        sizes->tipText(0), QStringLiteral("0") + dash + QStringLiteral("10 KB: 2 files, 12.00 B (<0.1%)"));
+    click(window->SizeChart, 1);
+    EXPECT_EQ(names(window->VTSize), (QStringList {"big.bin", "c.log"}));
+    auto *total = window->pcSize->widget(1)->findChild<ListTotalLabel *>();
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), QStringLiteral("Total: 2 files, 68.36 KB"));
+    window->tbSizeBySize->click();
+    EXPECT_EQ(pointsOf(), byCount);
+
+    // The type chart's tips and list total alike.
+    EXPECT_EQ(painterOf(window->TypeChart)->tipText(2), QStringLiteral("log: 1 file, 48.83 KB (25.0%)"));
+    click(window->TypeChart, 0, QStringLiteral("TXT"));
+    EXPECT_EQ(window->pcType->widget(1)->findChild<ListTotalLabel *>()->text(),
+        QStringLiteral("Total: 2 files, 12.00 B"));
+}
+
 TEST_F(BreakdownsTest, AClickedSliceTakesItsTipAlong)
 {
     auto *pie = qobject_cast<QPieSeries *>(window->SizeChart->chart()->series().value(0));
@@ -187,8 +234,10 @@ TEST_F(BreakdownsTest, BarWhileAccessIsDownDrawsAccessAgesAsBars)
     EXPECT_NE(series.first()->type(), QAbstractSeries::SeriesTypePie);
     const QList<ChartPoint> &points = painterOf(window->AgeChart)->points();
     const std::vector<std::uint64_t> &access = window->Ctrl->statistics().accessAge;
-    ASSERT_EQ(points.size(), qsizetype(access.size()));
-    for (std::size_t i = 0; i < access.size(); ++i)
+    // Every file has an access time: no slice for files without one.
+    ASSERT_EQ(points.size() + 1, qsizetype(access.size()));
+    EXPECT_EQ(access.back(), 0u);
+    for (std::size_t i = 0; i + 1 < access.size(); ++i)
         EXPECT_EQ(points[qsizetype(i)].value, double(access[i]))
             << "bucket " << i << " " << points[qsizetype(i)].label.toStdString();
     EXPECT_EQ(points.last().label, QStringLiteral("above one year"));

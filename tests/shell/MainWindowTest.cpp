@@ -28,9 +28,11 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -200,6 +202,44 @@ TEST_F(MainWindowTest, HeaderClicksSortFoldersFirstAndFlipDirection)
     EXPECT_EQ(window->Ctrl->SortField(), int(FileName));
 }
 
+// "Folders First" in the header menu: off, the tree and the lists rank folders with
+// the files by the sort field; the choice is remembered for the next start.
+TEST_F(MainWindowTest, FoldersFirstOffRanksFoldersWithTheFilesAndIsRemembered)
+{
+    openFolder(root());
+    const auto action = [this] {
+        QAction *found = nullptr;
+        for (QAction *a : window->Ctrl->HeaderMenu()->actions())
+            found = a->text() == QLatin1String("Folders First") ? a : found;
+        return found;
+    };
+    ASSERT_NE(action(), nullptr);
+    EXPECT_TRUE(action()->isChecked());
+    const int size = columnOf("File Size");
+    emit window->VTList->header()->sectionClicked(size); // ascending
+    EXPECT_EQ(listNames(), (QStringList {"a", "b", "d.txt", "c.txt"}));
+
+    action()->trigger();
+    EXPECT_FALSE(window->Ctrl->FoldersFirst());
+    EXPECT_EQ(listNames(), (QStringList {"d.txt", "c.txt", "a", "b"}));
+    EXPECT_EQ(treeNames(), (QStringList {"d.txt", "c.txt", "a", "b"}));
+    emit window->VTList->header()->sectionClicked(size); // descending
+    EXPECT_EQ(listNames(), (QStringList {"b", "a", "c.txt", "d.txt"}));
+
+    window.reset();
+    openWindow();
+    EXPECT_FALSE(window->Ctrl->FoldersFirst());
+    EXPECT_FALSE(action()->isChecked());
+    openFolder(root());
+    emit window->VT->header()->sectionClicked(size);
+    EXPECT_EQ(treeNames(), (QStringList {"d.txt", "c.txt", "a", "b"}));
+    action()->trigger();
+    EXPECT_EQ(treeNames(), (QStringList {"a", "b", "d.txt", "c.txt"}));
+    window.reset();
+    openWindow();
+    EXPECT_TRUE(window->Ctrl->FoldersFirst());
+}
+
 TEST_F(MainWindowTest, ColumnDialogOkHidesEverywhereAndSavesCancelChangesNothing)
 {
     openFolder(root());
@@ -221,9 +261,14 @@ TEST_F(MainWindowTest, ColumnDialogOkHidesEverywhereAndSavesCancelChangesNothing
         });
     };
 
-    // Cancel, from a right click on a header.
+    // Cancel, from a right click on a header and the menu's first entry.
     answer(false, dos);
     emit window->VTList->header()->customContextMenuRequested(QPoint(5, 5));
+    QMenu *menu = window->Ctrl->HeaderMenu();
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_EQ(menu->actions().first()->text(), QStringLiteral("Show columns config"));
+    menu->hide();
+    menu->actions().first()->trigger();
     EXPECT_FALSE(window->VT->header()->isSectionHidden(dos));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -627,19 +672,40 @@ TEST_F(MainWindowTest, CancelDuringAScanKeepsAConsistentPartialTree)
 
 TEST_F(MainWindowTest, ScanMenuCountsHardLinksOnceWhenAsked)
 {
-    // b/z gets a second name: by default both count, as du -l would; asked, once.
-    const QByteArray link = fx.at("a/z-again");
-    ASSERT_EQ(::link(fx.at("b/z").constData(), link.constData()), 0);
+    // b/z gets two more names: by default all three count, as du -l would, and the
+    // status bar says by how much; asked, once.
+    for (const char *name : {"a/z-again", "z-third"})
+        ASSERT_EQ(::link(fx.at("b/z").constData(), fx.at(name).constData()), 0);
     const auto total = [this] { return treeModel()->scan()->node(treeModel()->scan()->top()).size; };
     EXPECT_FALSE(window->actOneFileSystem->isChecked());
     EXPECT_FALSE(window->actCountLinksOnce->isChecked());
     openFolder(root());
-    EXPECT_EQ(total(), 2332u);
+    EXPECT_EQ(total(), 3332u);
+    const QString repeated =
+        QStringLiteral("; hard links counted more than once add 1.95 KB (2 extra counts)");
+    EXPECT_TRUE(window->SB->text().endsWith(repeated)) << window->SB->text().toStdString();
 
     window->actCountLinksOnce->trigger();
     openFolder(root());
     EXPECT_EQ(total(), 1332u);
-    EXPECT_EQ(treeModel()->scan()->nodeCount(), 9u) << "both names stay in the lists";
+    EXPECT_EQ(treeModel()->scan()->nodeCount(), 10u) << "every name stays in the lists";
+    EXPECT_FALSE(window->SB->text().contains(QStringLiteral("hard links")))
+        << window->SB->text().toStdString();
+
+    // The switch is remembered for the next start, beside the configuration, not in it.
+    window.reset();
+    openWindow();
+    EXPECT_TRUE(window->actCountLinksOnce->isChecked());
+    const QString state = configDir.filePath(QStringLiteral("FolvaneState.ini"));
+    ASSERT_TRUE(QFileInfo::exists(state));
+    QFile config(GetConfig().FileName());
+    if (config.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(config.readAll().contains("ardLink"));
+    }
+    window->actCountLinksOnce->trigger();
+    window.reset();
+    openWindow();
+    EXPECT_FALSE(window->actCountLinksOnce->isChecked());
 }
 
 namespace {

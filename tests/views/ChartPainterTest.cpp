@@ -307,6 +307,45 @@ TEST_F(ChartPainterTest, SmallSlicesKeepTheirMarksToTheTooltip)
     EXPECT_TRUE(pie->slices().at(2)->isLabelVisible());
 }
 
+TEST_F(ChartPainterTest, EveryPointAboveZeroHasAClickableSizeAndKeepsItsTrueFigures)
+{
+    // 1 file of 10,000: drawn at the least size, marked and tipped with its own share.
+    QList<ChartPoint> given = points({{"big", 10000}, {"tiny", 1}, {"none", 0}});
+    given[1].files = 1;
+    given[1].bytes = 5;
+    for (const bool asBar : {false, true}) {
+        SCOPED_TRACE(asBar);
+        painter.draw(QStringLiteral("t"), given, asBar);
+        EXPECT_EQ(painter.markText(1), QStringLiteral("tiny  <0.1%"));
+        EXPECT_EQ(painter.tipText(1), QStringLiteral("tiny: 1 file, 5.00 B (<0.1%)"));
+        EXPECT_EQ(painter.tipText(0), QStringLiteral("big  100.0%")); // no figures given
+        if (asBar) {
+            QStackedBarSeries *bars = barsOf(chart);
+            ASSERT_NE(bars, nullptr);
+            EXPECT_DOUBLE_EQ(barAt(*bars, 0).value, 10000);
+            EXPECT_DOUBLE_EQ(barAt(*bars, 1).value, 10000 * ChartPainter::MinBarShare / 100);
+            EXPECT_DOUBLE_EQ(barAt(*bars, 2).value, 0);
+        } else {
+            QPieSeries *pie = pieOf(chart);
+            ASSERT_NE(pie, nullptr);
+            EXPECT_DOUBLE_EQ(pie->slices().at(0)->value(), 10000);
+            EXPECT_DOUBLE_EQ(pie->slices().at(1)->value(), 10001 * ChartPainter::MinSliceShare / 100);
+            EXPECT_DOUBLE_EQ(pie->slices().at(2)->value(), 0);
+            // Its mark stays in the tooltip: its true share decides.
+            EXPECT_FALSE(pie->slices().at(1)->isLabelVisible());
+        }
+    }
+}
+
+TEST_F(ChartPainterTest, TipsNameFilesBytesAndShare)
+{
+    QList<ChartPoint> given = points({{"log", 19}, {"txt", 202}});
+    given[0].files = 19;
+    given[0].bytes = 17815306;
+    painter.draw(QStringLiteral("File Type Chart"), given, false);
+    EXPECT_EQ(painter.tipText(0), QStringLiteral("log: 19 files, 16.99 MB (8.6%)"));
+}
+
 TEST(ChartPainterOnScreen, PointerOverAPointTellsItsMark)
 {
     auto *chart = new QChart;
@@ -441,6 +480,35 @@ TEST(RangePoints, LabelsThenAboveTheLast)
     ASSERT_EQ(short_.size(), 2);
     EXPECT_DOUBLE_EQ(short_.at(1).value, 0);
     EXPECT_EQ(short_.at(1).label, QStringLiteral("above 1K"));
+}
+
+TEST(RangePoints, FilesWithoutATimeStampGetAPointOfTheirOwnWhenThereAreAny)
+{
+    const QString noTime = QStringLiteral("creation time not recorded");
+    const QStringList labels {QStringLiteral("one day"), QStringLiteral("one week")};
+    const struct
+    {
+        const char *what;
+        QStringList labels;
+        std::vector<std::uint64_t> counts;
+        QString noTimeLabel;
+        QStringList expected;
+    } cases[] = {
+        {"some without", labels, {0, 1, 0, 5}, noTime, {"one day", "one week", "above one week", noTime}},
+        {"none without", labels, {4, 1, 0, 0}, noTime, {"one day", "one week", "above one week"}},
+        {"a size chart", labels, {4, 1, 0, 5}, QString(), {"one day", "one week", "above one week"}},
+        {"no ranges", {}, {1, 5}, noTime, {"all files", noTime}},
+    };
+    for (const auto &x : cases) {
+        const QList<ChartPoint> points = RangePoints(x.labels, x.counts, x.noTimeLabel);
+        QStringList shown;
+        for (const ChartPoint &p : points)
+            shown << p.label;
+        EXPECT_EQ(shown, x.expected) << x.what;
+        // A point's number is the entry of the counts it shows (the slice key).
+        for (int i = 0; i < points.size(); ++i)
+            EXPECT_DOUBLE_EQ(points.at(i).value, double(x.counts.at(std::size_t(i)))) << x.what << " " << i;
+    }
 }
 
 TEST(RangePoints, NoRangesGiveOnePointForAllFiles)
