@@ -171,8 +171,7 @@ void ChosenEntry::check(const CatalogTree &tree, NodeIndex node, Use use)
         below = MountTable::mountBelow(below.endsWith('/') ? below + m_name : below + '/' + m_name);
         if (!below.isEmpty())
             refuse(State::Refused,
-                QStringLiteral("another file system is mounted below it, at %1")
-                    .arg(EscapedText(below)));
+                QStringLiteral("another file system is mounted below it, at %1").arg(EscapedText(below)));
         return;
     }
     m_self.reset(openFolderAt(m_folder.get(), m_name.constData()));

@@ -46,9 +46,10 @@ QString OutcomeText(const RemovalOutcome &outcome)
     }
     QString text = QStringLiteral("%1: %2").arg(path, outcome.reason);
     if (!outcome.stoppedAt.isEmpty() && outcome.stoppedAt != outcome.path)
-        text += QStringLiteral(" (stopped at %1; %2 removed)")
-                    .arg(EscapedText(outcome.stoppedAt),
-                        outcome.removedEntries == 1 ? QStringLiteral("1 entry")
-                                                    : QStringLiteral("%1 entries").arg(outcome.removedEntries));
+        text +=
+            QStringLiteral(" (stopped at %1; %2 removed)")
+                .arg(EscapedText(outcome.stoppedAt),
+                    outcome.removedEntries == 1 ? QStringLiteral("1 entry")
+                                                : QStringLiteral("%1 entries").arg(outcome.removedEntries));
     return text;
 }

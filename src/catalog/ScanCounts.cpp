@@ -10,8 +10,8 @@ namespace {
 
 QString counted(std::uint64_t count, const char *one, const char *many)
 {
-    return QStringLiteral("%1 %2").arg(QLocale().toString(qulonglong(count)),
-        QString::fromLatin1(count == 1 ? one : many));
+    return QStringLiteral("%1 %2").arg(
+        QLocale().toString(qulonglong(count)), QString::fromLatin1(count == 1 ? one : many));
 }
 
 } // namespace
@@ -43,7 +43,8 @@ QString CountsText(const ScanCounts &counts)
         + counted(counts.files, "file", "files") + QStringLiteral(", ")
         + counted(counts.folders, "folder", "folders");
     if (counts.unknownKind != 0)
-        text += QStringLiteral(", %1 of unknown kind").arg(QLocale().toString(qulonglong(counts.unknownKind)));
+        text +=
+            QStringLiteral(", %1 of unknown kind").arg(QLocale().toString(qulonglong(counts.unknownKind)));
     return text + QLatin1Char(')');
 }
 

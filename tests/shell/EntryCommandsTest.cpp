@@ -537,14 +537,14 @@ TEST_F(EntryRemovalTest, TheTreeFollowsWhatIsOnDiskAfterAnAction)
     ASSERT_TRUE(compared.wait(20000));
     ASSERT_NE(tree().comparison(), nullptr);
     EXPECT_FALSE(window->ScanFiles->showsStoredScan());
-    select({"gone-later.bin"});
-    EXPECT_TRUE(removeChosen(window->VTList, true));
-    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(fx.at("gone-later.bin"))));
     // An entry only the earlier scan has is nowhere to be removed.
     select({"later.bin"});
     EXPECT_TRUE(removeChosen(window->VTList, true));
     EXPECT_TRUE(problems.back().contains(QStringLiteral("it is only in the earlier scan")))
         << problems.back().toStdString();
+    select({"gone-later.bin"});
+    EXPECT_TRUE(removeChosen(window->VTList, true));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(fx.at("gone-later.bin"))));
 }
 
 } // namespace
