@@ -72,8 +72,22 @@ std::int64_t residentBytes()
 // Many small scans take memory in proportion to their entries, read and merged: a
 // few pages each, not the megabytes a tree lays out for its first entries (300 files
 // of 4 entries once took 1.2 GB).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
 TEST(ScanMerge, ManySmallScansTakeTheMemoryOfTheirEntries)
 {
+    if (AddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer writes shadow memory for every block allocated, touched or not";
     const QByteArray text = "[1,2,{\"progname\":\"t\"},[{\"name\":\"/d\"},{\"name\":\"a\",\"asize\":1},"
                             "{\"name\":\"b\",\"asize\":2},{\"name\":\"c\",\"asize\":3}]]";
     constexpr int Files = 300;

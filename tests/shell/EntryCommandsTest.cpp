@@ -281,10 +281,22 @@ TEST_F(EntryCommandsTest, NoMenuHasTwoItemsWithOneMnemonic)
                 menus.emplace_back(action->text(), action->menu()->actions());
         }
     }
-    QList<QAction *> rows;
+    // The texts of each menu: the rows' menu and its separators are gone once it closes.
+    std::vector<std::pair<QString, QStringList>> texts;
+    const auto textsOf = [](const QList<QAction *> &actions) {
+        QStringList list;
+        for (QAction *action : actions) {
+            if (!action->isSeparator())
+                list << action->text();
+        }
+        return list;
+    };
+    for (const auto &[menu, actions] : menus)
+        texts.emplace_back(menu, textsOf(actions));
+    QStringList rows;
     QTimer::singleShot(0, [&] {
         if (QWidget *menu = QApplication::activePopupWidget()) {
-            rows = menu->actions();
+            rows = textsOf(menu->actions());
             menu->close();
         }
     });
@@ -292,17 +304,17 @@ TEST_F(EntryCommandsTest, NoMenuHasTwoItemsWithOneMnemonic)
     window->VTList->setCurrentIndex(list()->index(0, 0));
     QTest::keyClick(window->VTList, Qt::Key_Menu);
     ASSERT_FALSE(rows.isEmpty());
-    menus.emplace_back(QStringLiteral("rows"), rows);
-    ASSERT_GE(menus.size(), 4u);
-    for (const auto &[menu, actions] : menus) {
+    texts.emplace_back(QStringLiteral("rows"), rows);
+    ASSERT_GE(texts.size(), 4u);
+    for (const auto &[menu, items] : texts) {
         std::map<int, QString> taken;
-        for (QAction *action : actions) {
-            const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
-            if (action->isSeparator() || mnemonic.isEmpty())
+        for (const QString &item : items) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(item);
+            if (mnemonic.isEmpty())
                 continue;
-            const auto [held, fresh] = taken.emplace(mnemonic[0].toCombined(), action->text());
+            const auto [held, fresh] = taken.emplace(mnemonic[0].toCombined(), item);
             EXPECT_TRUE(fresh) << menu.toStdString() << ": " << held->second.toStdString() << ", "
-                               << action->text().toStdString();
+                               << item.toStdString();
         }
     }
 }
