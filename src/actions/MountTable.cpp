@@ -51,7 +51,7 @@ QByteArray mountBelow(const QByteArray &path)
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 5)
             continue;
-        const QByteArray point = decodeMountPoint(fields[4]);
+        QByteArray point = decodeMountPoint(fields[4]);
         if (point.size() > prefix.size() && point.startsWith(prefix))
             return point;
     }

@@ -76,10 +76,12 @@ int CompareWithScanFile(const QByteArray &earlierFile, const ScanFileOptions &op
     const ScanComparison &c = *tree->comparison();
     for (const EntryChange change : c.change)
         ++counts[std::size_t(change)];
+    // What --hide-removed left out counts as removed all the same.
+    const std::uint64_t removed = counts[std::size_t(EntryChange::Removed)] + c.hiddenRemoved;
     std::fprintf(stderr, "Compared with %s: %lld bytes (%llu new, %llu removed, %llu grown, %llu shrunk)\n",
         TerminalText(earlierFile).constData(), static_cast<long long>(c.sizeChange[0]),
         static_cast<unsigned long long>(counts[std::size_t(EntryChange::New)]),
-        static_cast<unsigned long long>(counts[std::size_t(EntryChange::Removed)] + c.hiddenRemoved),
+        static_cast<unsigned long long>(removed),
         static_cast<unsigned long long>(counts[std::size_t(EntryChange::Grown)]),
         static_cast<unsigned long long>(counts[std::size_t(EntryChange::Shrunk)]));
     return ExitComplete;
