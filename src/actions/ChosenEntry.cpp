@@ -99,10 +99,6 @@ void ChosenEntry::check(const CatalogTree &tree, NodeIndex node, Use use)
                 State::Refused, QStringLiteral("the scan could not tell what it is (read its folder again)"));
         return;
     }
-    if (!tree.identity(tree.top()).known()) {
-        refuse(State::Refused, QStringLiteral("the scan did not record what its folders are"));
-        return;
-    }
     if (!openTop(tree))
         return;
     if (node == tree.top()) {

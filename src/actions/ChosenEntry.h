@@ -46,9 +46,7 @@ public:
     const QByteArray &name() const { return m_name; }
     // The folder holding the entry, open while usable() (for the top: the top).
     int folder() const { return m_folder.get(); }
-    // For Use::Read of a folder: the folder itself, open while usable().
-    int self() const { return m_self.get(); }
-    // Takes the folder open for Use::Read out of the entry.
+    // For Use::Read of a folder: takes the folder itself, open, out of the entry.
     Descriptor takeSelf() { return std::move(m_self); }
     bool isFolder() const { return S_ISDIR(m_status.stx_mode); }
     dev_t device() const;
