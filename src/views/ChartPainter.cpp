@@ -178,7 +178,11 @@ void ChartPainter::drawPie()
 {
     auto *series = new QPieSeries(m_chart);
     series->setPieSize(PieSize);
-    const double least = m_total * MinSliceShare / 100;
+    double least = m_total * MinSliceShare / 100;
+    const auto raised = std::count_if(m_points.begin(), m_points.end(),
+        [least](const ChartPoint &p) { return p.value > 0 && p.value < least; });
+    if (raised > 0)
+        least = std::min(least, m_total * MaxRaisedShare / 100 / double(raised));
     for (int i = 0; i < m_points.size(); ++i) {
         // A negative value has no share of a pie; it is drawn as nothing.
         const double value = m_points.at(i).value;

@@ -30,7 +30,9 @@ struct ChartPoint
 //
 // Every point of a value above 0 is drawn at least MinSliceShare of the pie, or
 // MinBarShare of the tallest bar, so that it can be seen and clicked; marks and tips
-// keep the true figures.
+// keep the true figures. The slices so raised take at most MaxRaisedShare of the pie
+// together (less each, where there are many), so that a pie of a hundred small
+// entries still shows the large ones at about their size.
 //
 // Pie: one slice per point. A slice's mark is shown beside it only when the slice
 // holds at least MinLabelledShare of the total and its mark, placed where Qt Charts
@@ -50,6 +52,7 @@ public:
     // The least a point above 0 is drawn as, in percent of the pie or the tallest bar.
     static constexpr double MinSliceShare = 1.5;
     static constexpr double MinBarShare = 2.5;
+    static constexpr double MaxRaisedShare = 10.0;
     // Before the chart has a size: category marks beyond FlatBarMarks are turned
     // upright, beyond UprightBarMarks left off.
     static constexpr int FlatBarMarks = 8;

@@ -335,6 +335,16 @@ TEST_F(ChartPainterTest, EveryPointAboveZeroHasAClickableSizeAndKeepsItsTrueFigu
             EXPECT_FALSE(pie->slices().at(1)->isLabelVisible());
         }
     }
+    // A hundred small entries beside a large one: raised together they take no more
+    // than MaxRaisedShare of the pie, so the large one keeps about its size.
+    QList<ChartPoint> many {{QStringLiteral("big"), 10000}};
+    for (int i = 0; i < 100; ++i)
+        many.append({QStringLiteral("small %1").arg(i), 1});
+    painter.draw(QStringLiteral("t"), many, false);
+    QPieSeries *pie = pieOf(chart);
+    ASSERT_NE(pie, nullptr);
+    EXPECT_GE(pie->slices().at(0)->percentage() * 100, 100 - ChartPainter::MaxRaisedShare - 0.01);
+    EXPECT_GT(pie->slices().at(1)->value(), 1.0);
 }
 
 TEST_F(ChartPainterTest, TipsNameFilesBytesAndShare)
