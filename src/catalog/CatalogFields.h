@@ -2,11 +2,14 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "CatalogTree.h"
 
@@ -119,6 +122,61 @@ inline std::optional<std::int64_t> TimeOf(const FieldDefinition &field, const Ca
     return field.time && n.has(field.time->present) ? std::optional(n.*(field.time->seconds)) : std::nullopt;
 }
 
+// The values a node's fields show. Each is the one value both the field's text and
+// its order come from, so a list never works out again what the text shows: two
+// entries whose texts read alike have equal values.
+
+// The number a Number or Range field of a node shows; 0 for an empty text.
+// SizePercentage is the share its text shows, in hundredths rounded as the text
+// rounds them (CatalogText::percentageValue), of `listTotal` or else of the scan's
+// total.
+double FieldNumber(
+    const CatalogTree &tree, NodeIndex i, int field, std::optional<double> listTotal = std::nullopt);
+// FieldNumber of every node, by node index; path lengths made parent by parent.
+std::vector<double> FieldNumbers(const CatalogTree &tree, int field);
+
+// The raw bytes a Text or Kind field shows (FileName, DOSName, FileExt, FileType...);
+// empty for FullPath, which is built, and for fields of other natures.
+QByteArrayView FieldBytes(const CatalogTree &tree, NodeIndex i, int field);
+
+// What a Time field's text shows: nothing, a text that does not read back as a time,
+// or the local date and time of the text as seconds (Julian day x 86400 + second of
+// the day). Texts show whole seconds, and local times keep the order of the moments
+// their texts read back as, also where the clock was turned back and one text stands
+// for two moments.
+struct ShownTime
+{
+    enum State : std::uint8_t {
+        Empty,
+        Unreadable,
+        Value
+    };
+    State state = Empty;
+    std::int64_t localSeconds = 0;
+};
+ShownTime FieldTime(const CatalogTree &tree, NodeIndex i, int field);
+// FieldTime for many nodes: the offset from UTC is looked up once a day of moments
+// and kept while it is the same at both ends of that day (no time zone turns its
+// clocks and back again within a day); a day with a change is looked up moment by
+// moment. Keep one for one sort only, so that a change of time zone is seen.
+class ShownTimeReader
+{
+public:
+    ShownTimeReader();
+    ~ShownTimeReader();
+    ShownTimeReader(const ShownTimeReader &) = delete;
+    ShownTimeReader &operator=(const ShownTimeReader &) = delete;
+
+    ShownTime operator()(const CatalogTree &tree, NodeIndex i, int field);
+
+private:
+    std::int64_t localSeconds(std::int64_t secondsSinceEpoch);
+
+    using Days = std::unordered_map<std::int64_t, std::optional<std::int64_t>>;
+    Days m_days;
+    Days::value_type *m_last = nullptr;
+};
+
 // The fields in index order.
 extern const std::array<FieldDefinition, CatalogFieldCount> CatalogFieldTable;
 
@@ -160,6 +218,11 @@ inline int FieldIndexOf(QStringView key)
 
 // What a configuration column whose name no field has is reported as.
 QString UnknownColumnProblem(const QString &name);
+
+// Completes the column names of an export: appends, when the scan is `compared`
+// with an earlier one, the keys of the FromComparison fields `columns` lacks, and
+// returns an UnknownColumnProblem for every name no field has, in column order.
+QStringList CompleteColumns(QStringList &columns, bool compared);
 
 // The keys, each in double quotes, separated by ", " (for messages naming the choices).
 QString QuotedFieldKeys();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,24 +19,84 @@ QString sizeText(std::uint64_t bytes)
     return QString::number(static_cast<qulonglong>(bytes));
 }
 
-QString percentageText(double part, double total)
+namespace {
+
+// Shares below this are rounded from the double itself: a hundredth of them is
+// far above the error of the multiplication.
+constexpr double PlainShare = 1e6;
+
+// The share with two decimals as the C locale writes it: the exact decimal of the
+// double, rounded.
+QString plainPercentage(double share)
 {
-    if (total == 0.0)
-        return QStringLiteral("0");
-    // ASCII digits like the sizes and counts of the same row; only the decimal
-    // separator follows the locale (a string: it need not be one character).
-    QString text = QString::number(part / total * 100.0, 'f', 2);
-    // Asking the system locale for its separator goes through a QVariant query: done
-    // once per locale and thread, not once per row of a million-row export.
+    return QString::number(share, 'f', 2);
+}
+
+// The locale's decimal separator, asked once per locale and thread (a QVariant
+// query), not once per row of a million-row export.
+const QString &decimalPoint()
+{
     thread_local QLocale cachedLocale(QLocale::c());
     thread_local QString point = QStringLiteral(".");
     if (const QLocale now; now != cachedLocale) {
         cachedLocale = now;
         point = now.decimalPoint();
     }
+    return point;
+}
+
+} // namespace
+
+std::optional<std::int64_t> percentageHundredths(double part, double total)
+{
+    if (total == 0.0)
+        return std::nullopt;
+    const double share = part / total * 100.0;
+    if (!std::isfinite(share) || share < 0.0 || share >= 1e13)
+        return std::nullopt;
+    if (share < PlainShare) {
+        const double hundredths = share * 100.0;
+        const double below = std::floor(hundredths);
+        if (std::abs(hundredths - below - 0.5) > 1e-6)
+            return std::int64_t(std::llround(hundredths));
+    }
+    // Near a halfway case, or beyond the plain range: as the decimal text rounds.
+    QString text = plainPercentage(share);
+    text.remove(u'.');
+    bool ok = false;
+    const qlonglong hundredths = text.toLongLong(&ok);
+    return ok ? std::optional<std::int64_t>(hundredths) : std::nullopt;
+}
+
+QString percentageText(double part, double total)
+{
+    if (total == 0.0)
+        return QStringLiteral("0");
+    // ASCII digits like the sizes and counts of the same row; only the decimal
+    // separator follows the locale (a string: it need not be one character).
+    const std::optional<std::int64_t> hundredths = percentageHundredths(part, total);
+    QString text;
+    if (hundredths) {
+        const std::int64_t fraction = *hundredths % 100;
+        text = QString::number(*hundredths / 100) + u'.' + QChar(u'0' + int(fraction / 10))
+            + QChar(u'0' + int(fraction % 10));
+    } else {
+        text = plainPercentage(part / total * 100.0);
+    }
+    const QString &point = decimalPoint();
     if (point != QLatin1String("."))
         text.replace(u'.', point);
     return text;
+}
+
+double percentageValue(double part, double total)
+{
+    if (total == 0.0)
+        return 0.0;
+    if (const std::optional<std::int64_t> hundredths = percentageHundredths(part, total))
+        return double(*hundredths) / 100.0;
+    const double value = plainPercentage(part / total * 100.0).toDouble();
+    return std::isfinite(value) ? value : 0.0;
 }
 
 QString countText(std::uint64_t value)

@@ -21,7 +21,15 @@ QString sizeText(std::uint64_t bytes);
 
 // Share of `total` taken by `part`, with two decimals, ASCII digits and the
 // locale's decimal separator ("12.50", "12,50"), or "0" when the total is zero.
+// Written from percentageHundredths where it has a value.
 QString percentageText(double part, double total);
+// The share in hundredths of a percent as percentageText shows it (halfway cases
+// rounded as the exact decimal of the share rounds); nullopt when the total is zero
+// or the share is negative, not finite or too large for this (its text then says).
+std::optional<std::int64_t> percentageHundredths(double part, double total);
+// The number percentageText reads as: hundredths / 100, the double nearest to the
+// decimal text; 0 for a zero total.
+double percentageValue(double part, double total);
 
 // Decimal integer without sign or grouping.
 QString countText(std::uint64_t value);

@@ -1,17 +1,14 @@
 #include "CliExport.h"
 
 #include "CatalogFields.h"
-#include "ExportColumns.h"
 #include "ExportControl.h"
 #include "ExportOutput.h"
 #include "ExportRows.h"
-#include "NodeLists.h"
 #include "RangeStatistics.h"
 #include "SafeFile.h"
 #include "ScanReport.h"
 #include "TConfig.h"
 #include "TerminalText.h"
-#include "TreeOrder.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -28,14 +25,11 @@ void warn(const QString &text)
     std::fprintf(stderr, "folvane-cli: warning: %s\n", TerminalText(text.toUtf8()).constData());
 }
 
-ExportRows rowsToExport(const std::shared_ptr<const CatalogTree> &tree, const CliExportOptions &options)
+ExportOrder orderOf(const CliExportOptions &options)
 {
-    TreeOrder order(*tree);
-    order.sortBy(*tree, options.sortField, options.descending ? Qt::DescendingOrder : Qt::AscendingOrder,
-        options.mixed ? FolderPlacement::Mixed : FolderPlacement::First);
-    if (options.list == CliExportOptions::List::Tree)
-        return ExportRows::wholeTree(tree, order);
-    return ExportRows::flat(PathListRows(tree, order, tree->top()));
+    return {options.sortField, options.descending ? Qt::DescendingOrder : Qt::AscendingOrder,
+        options.mixed ? FolderPlacement::Mixed : FolderPlacement::First,
+        options.list == CliExportOptions::List::Tree};
 }
 
 } // namespace
@@ -95,31 +89,23 @@ int ExportScan(const std::shared_ptr<const CatalogTree> &tree, const CliExportOp
     for (const QString &problem : rangeProblems)
         warn(problem);
 
-    QString problem;
-    QStringList columns = GetExportColumns(GetConfig().Document().nodes(), &problem);
-    AddComparisonColumns(columns, *tree);
-    if (!problem.isEmpty())
-        warn(problem);
-    for (const QString &column : columns) {
-        if (!FieldOfColumn(column))
-            warn(UnknownColumnProblem(column));
-    }
-
     const QByteArray target =
         options.toStandardOutput() ? QByteArrayLiteral("to standard output") : TerminalText(options.output);
     ExportControl control;
     QString error;
     // The rows in order take memory too: running out of it is a failure of this file.
     try {
-        const ExportRows rows = rowsToExport(tree, options);
+        const ExportList list = ExportListOf(GetConfig().Document().nodes(), tree, orderOf(options));
+        for (const QString &problem : list.problems)
+            warn(problem);
         if (options.toStandardOutput()) {
             // A pipe has no name to make a title of.
             static const QString Title = QStringLiteral("folvane");
             ExportOutput out(STDOUT_FILENO);
-            error = WriteExport(*options.format, rows, columns, Title, out, &control);
+            error = WriteExport(*options.format, list.rows, list.columns, Title, out, &control);
         } else {
-            error = WriteExport(
-                *options.format, rows, columns, QString(), QFile::decodeName(options.output), &control);
+            error = WriteExport(*options.format, list.rows, list.columns, QString(),
+                QFile::decodeName(options.output), &control);
         }
     } catch (const std::bad_alloc &) {
         error = SafeFile::reason(ENOMEM);

@@ -47,13 +47,16 @@ QString ExportTitleOf(const QString &path)
 
 void AddComparisonColumns(QStringList &columns, const CatalogTree &tree)
 {
-    if (!tree.comparison())
-        return;
-    for (int field = 0; field < CatalogFieldCount; ++field) {
-        if (!HasTrait(field, FromComparison))
-            continue;
-        const QString key = CatalogFieldNames[std::size_t(field)].toString();
-        if (!columns.contains(key))
-            columns.append(key);
-    }
+    CompleteColumns(columns, tree.comparison() != nullptr);
+}
+
+ExportColumnList ExportColumnsFor(const TXMLNodesType &nodes, const CatalogTree &tree)
+{
+    ExportColumnList list;
+    QString problem;
+    list.columns = GetExportColumns(nodes, &problem);
+    if (!problem.isEmpty())
+        list.problems.append(problem);
+    list.problems += CompleteColumns(list.columns, tree.comparison() != nullptr);
+    return list;
 }

@@ -26,6 +26,17 @@ QStringList UnknownColumnProblems(const TXMLNodesType &nodes);
 // the comparison was made for. Appends those `columns` lacks when `tree` is compared.
 void AddComparisonColumns(QStringList &columns, const CatalogTree &tree);
 
+// The columns an export of `tree` writes and what to say of them, gathered in one
+// call: GetExportColumns with AddComparisonColumns; `problems` holds the reasons
+// of the entries that could not be read (one text, when there are any), then an
+// UnknownColumnProblem for every column whose name no field has, in column order.
+struct ExportColumnList
+{
+    QStringList columns;
+    QStringList problems;
+};
+ExportColumnList ExportColumnsFor(const TXMLNodesType &nodes, const CatalogTree &tree);
+
 // The heading of an exported page: the last component of `path`, cut before its first
 // "." when it has one ("/r/disk.usage.htm" gives "disk", "/r/summary" "summary").
 QString ExportTitleOf(const QString &path);

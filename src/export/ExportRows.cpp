@@ -1,5 +1,7 @@
 #include "ExportRows.h"
 
+#include "ExportColumns.h"
+#include "NodeLists.h"
 #include "TreeOrder.h"
 
 #include <utility>
@@ -49,4 +51,24 @@ ExportRows ExportRows::wholeTree(std::shared_ptr<const CatalogTree> tree, const 
     }
     result.m_tree = std::move(tree);
     return result;
+}
+
+ExportRows ExportRows::sorted(const std::shared_ptr<const CatalogTree> &tree, const ExportOrder &how)
+{
+    if (!tree || tree->isEmpty())
+        return ExportRows();
+    if (!how.wholeTree)
+        return flat(SortedPathListRows(tree, tree->top(), how.sortField, how.order, how.folders));
+    return wholeTree(tree, TreeOrder::sorted(*tree, how.sortField, how.order, how.folders));
+}
+
+ExportList ExportListOf(
+    const TXMLNodesType &nodes, const std::shared_ptr<const CatalogTree> &tree, const ExportOrder &how)
+{
+    ExportList list;
+    ExportColumnList columns = ExportColumnsFor(nodes, *tree);
+    list.columns = std::move(columns.columns);
+    list.problems = std::move(columns.problems);
+    list.rows = ExportRows::sorted(tree, how);
+    return list;
 }

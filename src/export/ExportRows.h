@@ -2,9 +2,13 @@
 
 #include "CatalogFields.h"
 #include "CatalogTree.h"
+#include "NodeOrder.h"
 #include "NodeRows.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <Qt>
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +16,15 @@
 #include <vector>
 
 class TreeOrder;
+
+// Which list of a scan an export writes, and in which order.
+struct ExportOrder
+{
+    int sortField = FileName;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    FolderPlacement folders = FolderPlacement::First;
+    bool wholeTree = true; // the Total Tree; false: the entries of the top folder
+};
 
 // One list as every export reads it: its records in the order the file shows them
 // (pre-order: each node before its children, siblings in the list's present order)
@@ -28,6 +41,8 @@ public:
     // Every node of `tree` in pre-order, siblings as `order` shows them: what the
     // Total Tree exports. Empty for an empty tree.
     static ExportRows wholeTree(std::shared_ptr<const CatalogTree> tree, const TreeOrder &order);
+    // The rows of `tree` as `how` asks, sorted once (what folvane-cli exports).
+    static ExportRows sorted(const std::shared_ptr<const CatalogTree> &tree, const ExportOrder &how);
 
     std::size_t size() const { return m_depths.size(); }
     bool empty() const { return m_depths.empty(); }
@@ -55,3 +70,16 @@ private:
     std::optional<double> m_total; // a flat list's: its percentages' total
     std::vector<std::uint32_t> m_depths;
 };
+
+class TXMLNodesType;
+
+// What folvane-cli exports of a scan, gathered in one call: the columns and what to
+// say of them (ExportColumnsFor), and the rows in order (ExportRows::sorted).
+struct ExportList
+{
+    QStringList columns;
+    QStringList problems;
+    ExportRows rows;
+};
+ExportList ExportListOf(
+    const TXMLNodesType &nodes, const std::shared_ptr<const CatalogTree> &tree, const ExportOrder &how);

@@ -24,6 +24,14 @@ NodeRows PathListRows(
     return rows;
 }
 
+NodeRows SortedPathListRows(const std::shared_ptr<const CatalogTree> &tree, NodeIndex current, int sortField,
+    Qt::SortOrder order, FolderPlacement folders)
+{
+    if (!tree)
+        return NodeRows();
+    return PathListRows(tree, TreeOrder::sorted(*tree, sortField, order, folders), current);
+}
+
 bool StartRowsOf(NodeRows &rows, const std::shared_ptr<const CatalogTree> &tree, NodeIndex current)
 {
     if (!tree || current == NoNode || current >= tree->nodeCount())
@@ -64,7 +72,7 @@ struct TimeItem
     std::int64_t localSeconds;
     NodeIndex node;
     NodeKind kind;
-    TimeKey::State state;
+    ShownTime::State state;
 };
 // A name's first sixteen bytes folded and its length: only names alike in sixteen
 // bytes and longer are read again from the scan (eight bytes leave a tie a row in
@@ -148,29 +156,25 @@ void sortRows(NodeRows &rows, MakeItem makeItem, CompareItems compareItems, Qt::
 
 void SortRows(NodeRows &rows, int sortField, Qt::SortOrder order, FolderPlacement folders)
 {
-    // What CompareNodes compares, made once a row: typed keys where the row's
-    // text follows from its node alone, the text where it does not (a row's
-    // percentage is of its own list).
+    // What CompareNodes compares, made once a row: the value the row's text is made
+    // from (a row's percentage is of its own list's total).
     const std::optional<double> total = rows.total;
     switch (SortKeyOf(sortField)) {
     case SortKey::Number:
         sortRows<NumberItem>(
             rows,
             [sortField, total](const CatalogTree &tree, NodeIndex node, NodeKind kind) {
-                const double key = sortField == SizePercentage
-                    ? NumberOfText(tree.fieldText(node, sortField, total))
-                    : NumberKey(tree, node, sortField);
-                return NumberItem {key, node, kind};
+                return NumberItem {FieldNumber(tree, node, sortField, total), node, kind};
             },
             [](const NumberItem &a, const NumberItem &b) { return CompareNumberKeys(a.key, b.key); }, order,
             folders, {true, false});
         return;
     case SortKey::Time: {
-        TimeKeyReader reader;
+        ShownTimeReader reader;
         sortRows<TimeItem>(
             rows,
             [&reader, sortField](const CatalogTree &tree, NodeIndex node, NodeKind kind) {
-                const TimeKey key = reader(tree, node, sortField);
+                const ShownTime key = reader(tree, node, sortField);
                 return TimeItem {key.localSeconds, node, kind, key.state};
             },
             [](const TimeItem &a, const TimeItem &b) {
@@ -192,7 +196,7 @@ void SortRows(NodeRows &rows, int sortField, Qt::SortOrder order, FolderPlacemen
         sortRows<NameItem>(
             rows,
             [sortField](const CatalogTree &t, NodeIndex node, NodeKind kind) {
-                const QByteArrayView bytes = TextBytes(t, node, sortField);
+                const QByteArrayView bytes = FieldBytes(t, node, sortField);
                 NameItem item {
                     {0, 0}, node, kind, 0, std::uint16_t(std::min<qsizetype>(bytes.size(), 65535))};
                 item.asciiBytes = std::uint8_t(FoldNamePrefix(bytes, item.prefix, 2));
@@ -208,7 +212,7 @@ void SortRows(NodeRows &rows, int sortField, Qt::SortOrder order, FolderPlacemen
                 if (ascii == 16 && std::min(a.length, b.length) <= 16)
                     return a.length == b.length ? 0 : a.length < b.length ? -1 : 1;
                 return CompareNamesAfterPrefix(
-                    TextBytes(*tree, a.node, sortField), TextBytes(*tree, b.node, sortField), ascii, 16);
+                    FieldBytes(*tree, a.node, sortField), FieldBytes(*tree, b.node, sortField), ascii, 16);
             },
             order, folders, {true, true});
         return;

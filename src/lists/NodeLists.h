@@ -17,6 +17,11 @@ class TreeOrder;
 NodeRows PathListRows(
     const std::shared_ptr<const CatalogTree> &tree, const TreeOrder &order, NodeIndex current);
 
+// PathListRows of `current` in a tree sorted by `sortField` (TreeOrder::sortBy): the
+// list an export of the current folder writes, made in one call.
+NodeRows SortedPathListRows(const std::shared_ptr<const CatalogTree> &tree, NodeIndex current, int sortField,
+    Qt::SortOrder order, FolderPlacement folders = FolderPlacement::First);
+
 // The start every list of `current` shares: no rows when the tree has no such node,
 // `current` alone when it is not a folder. True when it is a folder of `tree`, whose
 // entries the caller then adds.

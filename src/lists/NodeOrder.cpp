@@ -2,7 +2,6 @@
 
 #include "CatalogFields.h"
 #include "CatalogText.h"
-#include "RollUp.h"
 #include "TCatalogNode.h"
 
 #include <QDateTime>
@@ -60,88 +59,10 @@ QStringView trimmedKind(QStringView text)
     return text.mid(begin, end - begin);
 }
 
-// The number percentageText(part, total) reads back as: the share rounded to two
-// decimals. k / 100.0 is the double nearest to the decimal text "k/100", as
-// reading the text gives; only shares close to a rounding tie, or too large to
-// round safely this way, are written and read back.
-double percentageKey(double part, double total)
-{
-    if (total == 0.0)
-        return 0.0;
-    const double share = part / total * 100.0;
-    if (std::isfinite(share) && std::abs(share) < 1e6) {
-        const double hundredths = share * 100.0;
-        const double below = std::floor(hundredths);
-        if (std::abs(hundredths - below - 0.5) > 1e-6)
-            return std::round(hundredths) / 100.0;
-    }
-    return readNumber(CatalogText::percentageText(part, total)).value_or(0.0);
-}
-
-double numberKey(const CatalogTree &tree, NodeIndex i, int field, double pathLength)
-{
-    if (field == SizePercentage) {
-        const CatalogNodeData &n = tree.node(i);
-        if (!n.has(CatalogNodeData::HasSize) || !tree.hasPercentages())
-            return 0.0;
-        return percentageKey(double(n.size), tree.percentageTotal());
-    }
-    if (field == PathNameLength)
-        return tree.node(i).has(CatalogNodeData::HasDetails) ? pathLength : 0.0;
-    const FieldDefinition &definition = CatalogFieldTable[std::size_t(field)];
-    if (definition.signedNumber)
-        return double(definition.signedNumber(tree, i).value_or(0));
-    return definition.number ? double(definition.number(tree, i).value_or(0)) : 0.0;
-}
-
-std::optional<std::int64_t> timeValue(const CatalogTree &tree, NodeIndex i, int field)
-{
-    return TimeOf(CatalogFieldTable[std::size_t(field)], tree, i);
-}
-
-std::int64_t localSecondsOf(QDate date, QTime time)
-{
-    return date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
-}
-
-std::int64_t localSecondsOf(std::int64_t secondsSinceEpoch)
-{
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::LocalTime);
-    return localSecondsOf(local.date(), local.time());
-}
-
-// Moments from 1902 to 2199: their texts read back as the local time they show
-// (four-digit years, time zones the system knows). Others go through their texts.
-constexpr std::int64_t FirstPlainMoment = -2145916800; // 1902-01-01
-constexpr std::int64_t LastPlainMoment = 7258118400; // 2200-01-01
-
-TimeKey timeKeyByText(std::int64_t secondsSinceEpoch)
-{
-    const CatalogText::TimeFormat &format = CatalogText::TimeFormat::current();
-    const QString text = format.format(secondsSinceEpoch);
-    if (text.isEmpty())
-        return {TimeKey::Empty, 0};
-    const std::optional<QDateTime> back = format.parse(text);
-    if (!back)
-        return {TimeKey::Unreadable, 0};
-    return {TimeKey::Value, localSecondsOf(back->date(), back->time())};
-}
-
-template <typename LocalTime>
-TimeKey timeKey(const CatalogTree &tree, NodeIndex i, int field, LocalTime &&localSeconds)
-{
-    const std::optional<std::int64_t> secs = timeValue(tree, i, field);
-    if (!secs)
-        return {TimeKey::Empty, 0};
-    if (*secs < FirstPlainMoment || *secs > LastPlainMoment)
-        return timeKeyByText(*secs);
-    return {TimeKey::Value, localSeconds(*secs)};
-}
-
 int compareTextFields(const CatalogTree &tree, NodeIndex a, NodeIndex b, int field)
 {
     if (SortKeyOf(field) == SortKey::Name)
-        return CompareNameBytes(TextBytes(tree, a, field), TextBytes(tree, b, field));
+        return CompareNameBytes(FieldBytes(tree, a, field), FieldBytes(tree, b, field));
     if (field == FullPath) {
         // Siblings share their path up to a separator: their names decide.
         const QByteArrayView nameA = tree.nameBytes(a), nameB = tree.nameBytes(b);
@@ -177,14 +98,6 @@ SortKey SortKeyOf(int field)
         break;
     }
     return SortKey::Text;
-}
-
-QByteArrayView TextBytes(const CatalogTree &tree, NodeIndex node, int field)
-{
-    if (field < 0 || field >= CatalogFieldCount || FieldNatureOf(field) != FieldNature::Text)
-        return QByteArrayView();
-    const auto bytes = CatalogFieldTable[std::size_t(field)].bytes;
-    return bytes ? bytes(tree, node) : QByteArrayView();
 }
 
 double NumberOfText(const QString &text)
@@ -320,116 +233,17 @@ int CompareNodeTexts(
 int CompareNodes(
     const TCatalogNode &a, const TCatalogNode &b, int sortField, Qt::SortOrder order, FolderPlacement folders)
 {
-    // A row's percentage is of its own list: only its text knows the total.
-    if (a.tree() && a.tree() == b.tree() && sortField >= 0 && sortField < CatalogFieldCount
-        && sortField != SizePercentage)
-        return CompareTreeNodes(*a.tree(), a.index(), b.index(), sortField, order, folders);
-    return CompareNodeTexts(a, b, sortField, order, folders);
-}
-
-double NumberKey(const CatalogTree &tree, NodeIndex node, int field)
-{
-    const double pathLength = field == PathNameLength && tree.node(node).has(CatalogNodeData::HasDetails)
-        ? double(CatalogText::utf16Length(tree.fullPathBytes(node)).units)
-        : 0.0;
-    return numberKey(tree, node, field, pathLength);
-}
-
-std::vector<double> NumberKeys(const CatalogTree &tree, int field)
-{
-    const std::size_t count = tree.nodeCount();
-    std::vector<double> keys(count);
-    if (field != PathNameLength) {
-        for (std::size_t i = 0; i < count; ++i)
-            keys[i] = numberKey(tree, NodeIndex(i), field, 0.0);
-        return keys;
-    }
-
-    // A path is its parent's path, a separator unless that path is empty or ends
-    // in one, and the name (as fullPathBytes joins them); parents come first.
-    struct PathState
-    {
-        std::uint64_t length = 0;
-        bool composable = true;
-        bool empty = true;
-        bool endsInSeparator = false;
-    };
-    std::vector<PathState> paths(count);
-    const auto fill = [&](NodeIndex node) {
-        const QByteArrayView name = tree.nameBytes(node);
-        PathState &path = paths[node];
-        if (node == 0) {
-            const CatalogText::Utf16Length top = CatalogText::utf16Length(name);
-            path = {top.units, top.composable, name.isEmpty(), name.endsWith('/')};
-        } else {
-            const PathState &parent = paths[tree.parent(node)];
-            const bool separator = !parent.empty && !parent.endsInSeparator;
-            const CatalogText::Utf16Length own = CatalogText::utf16Length(name);
-            path.length = parent.length + (separator ? 1 : 0) + own.units;
-            path.composable = parent.composable && own.composable;
-            path.empty = parent.empty && !separator && name.isEmpty();
-            path.endsInSeparator = name.isEmpty() ? separator || parent.endsInSeparator : name.endsWith('/');
-        }
-        double length = 0.0;
-        if (tree.node(node).has(CatalogNodeData::HasDetails))
-            length = double(
-                path.composable ? path.length : CatalogText::utf16Length(tree.fullPathBytes(node)).units);
-        keys[node] = numberKey(tree, node, field, length);
-    };
-    if (tree.retiredCount() == 0) {
-        for (std::size_t i = 0; i < count; ++i)
-            fill(NodeIndex(i));
-    } else {
-        // An edit moves folders past their children: parents first by a walk, and
-        // retired slots, which no walk reaches, each on its own.
-        for (const NodeIndex node : SubtreeOrder(tree, tree.top()))
-            fill(node);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (tree.isRetired(NodeIndex(i)))
-                keys[i] = NumberKey(tree, NodeIndex(i), field);
-        }
-    }
-    return keys;
-}
-
-TimeKey TimeKeyOf(const CatalogTree &tree, NodeIndex node, int field)
-{
-    return timeKey(tree, node, field, [](std::int64_t secs) { return localSecondsOf(secs); });
-}
-
-TimeKeyReader::TimeKeyReader() = default;
-TimeKeyReader::~TimeKeyReader() = default;
-
-TimeKey TimeKeyReader::operator()(const CatalogTree &tree, NodeIndex node, int field)
-{
-    return timeKey(tree, node, field, [this](std::int64_t secs) { return localSeconds(secs); });
-}
-
-std::int64_t TimeKeyReader::localSeconds(std::int64_t secs)
-{
-    const std::int64_t day = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
-    if (!m_last || m_last->first != day) {
-        auto [at, added] = m_days.try_emplace(day);
-        if (added) {
-            const std::int64_t start = day * 86400;
-            const std::int64_t end = start + 86399;
-            const std::int64_t offsetAtStart = localSecondsOf(start) - start;
-            const std::int64_t offsetAtEnd = localSecondsOf(end) - end;
-            at->second = offsetAtStart == offsetAtEnd ? std::optional(offsetAtStart) : std::nullopt;
-        }
-        m_last = &*at;
-    }
-    return m_last->second ? secs + *m_last->second : localSecondsOf(secs);
-}
-
-std::vector<TimeKey> TimeKeys(const CatalogTree &tree, int field)
-{
-    const std::size_t count = tree.nodeCount();
-    std::vector<TimeKey> keys(count);
-    TimeKeyReader reader;
-    for (std::size_t i = 0; i < count; ++i)
-        keys[i] = reader(tree, NodeIndex(i), field);
-    return keys;
+    if (!a.tree() || a.tree() != b.tree() || sortField < 0 || sortField >= CatalogFieldCount)
+        return CompareNodeTexts(a, b, sortField, order, folders);
+    const CatalogTree &tree = *a.tree();
+    if (sortField != SizePercentage)
+        return CompareTreeNodes(tree, a.index(), b.index(), sortField, order, folders);
+    // A row's percentage is of its own list's total.
+    if (const int kinds =
+            CompareKinds(tree.node(a.index()).kind(), tree.node(b.index()).kind(), order, folders))
+        return kinds;
+    return CompareNumberKeys(FieldNumber(tree, a.index(), sortField, a.listTotal()),
+        FieldNumber(tree, b.index(), sortField, b.listTotal()));
 }
 
 int CompareTreeNodes(const CatalogTree &tree, NodeIndex a, NodeIndex b, int sortField, Qt::SortOrder order,
@@ -439,9 +253,9 @@ int CompareTreeNodes(const CatalogTree &tree, NodeIndex a, NodeIndex b, int sort
         return kinds;
     switch (SortKeyOf(sortField)) {
     case SortKey::Number:
-        return CompareNumberKeys(NumberKey(tree, a, sortField), NumberKey(tree, b, sortField));
+        return CompareNumberKeys(FieldNumber(tree, a, sortField), FieldNumber(tree, b, sortField));
     case SortKey::Time:
-        return CompareTimeKeys(TimeKeyOf(tree, a, sortField), TimeKeyOf(tree, b, sortField));
+        return CompareTimeKeys(FieldTime(tree, a, sortField), FieldTime(tree, b, sortField));
     case SortKey::Unordered:
         return 1;
     case SortKey::Name:

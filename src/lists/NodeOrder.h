@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class TCatalogNode;
@@ -68,9 +67,9 @@ int CompareTreeNodes(const CatalogTree &tree, NodeIndex a, NodeIndex b, int sort
 
 // What every sort of this library orders a field by, decided here once for the Total
 // Tree (TreeOrder::sortBy), the lists (SortRows) and the comparisons alike:
-// Number: NumberKey, CompareNumberKeys; Time: TimeKey, CompareTimeKeys; Unordered: every
-// pair compares as 1 (the kind marker, once folders-first has decided); Name: the raw
-// bytes of TextBytes, CompareNameKeys; Text: the text, CompareTexts (ranges too).
+// Number: FieldNumber, CompareNumberKeys; Time: FieldTime, CompareTimeKeys; Unordered:
+// every pair compares as 1 (the kind marker, once folders-first has decided); Name: the
+// raw bytes of FieldBytes, CompareNameKeys; Text: the text, CompareTexts (ranges too).
 enum class SortKey {
     Number,
     Time,
@@ -81,7 +80,8 @@ enum class SortKey {
 SortKey SortKeyOf(int field);
 
 // The pieces of CompareTreeNodes, for sorts that make the key of every node once
-// (TreeOrder::sortBy, SortRows). Each key is what the node's text of the field reads as.
+// (TreeOrder::sortBy, SortRows). Each key is the value the node's text of the field
+// is made from.
 
 // The folders-first step: 0 when both are of one kind or folders are mixed with the
 // files, else the result it decides.
@@ -93,10 +93,11 @@ inline int CompareKinds(NodeKind a, NodeKind b, Qt::SortOrder order, FolderPlace
     return a == NodeKind::Folder ? s : -s;
 }
 
-// The number a Number field's text reads as (0 for an empty text).
-double NumberKey(const CatalogTree &tree, NodeIndex node, int field);
-// NumberKey of every node, by node index; path lengths made parent by parent.
-std::vector<double> NumberKeys(const CatalogTree &tree, int field);
+// The comparisons of the values the catalog hands out (CatalogFields.h: FieldNumber,
+// FieldTime, FieldBytes), one per nature; every sort and comparison of this library
+// orders by them.
+
+// Numbers: 1 when a > b, else -1 (also when equal: never 0).
 inline int CompareNumberKeys(double a, double b)
 {
     return a > b ? 1 : -1;
@@ -104,57 +105,19 @@ inline int CompareNumberKeys(double a, double b)
 // The number CompareNumberTexts reads from a text: 0 when it is not a number.
 double NumberOfText(const QString &text);
 
-// A DateTime field's text: empty, unreadable as a time text, or the local date and
-// time it shows as seconds (Julian day × 86400 + second of the day). Texts show
-// whole seconds, and local times keep the order of the moments their texts read
-// back as, also where the clock was turned back and one text stands for two moments.
-struct TimeKey
+// Times: an empty one first as a (-1, also against another empty one), then as b
+// (1); an unreadable one makes a greater (1); else the order of the local times.
+inline int CompareTimeKeys(const ShownTime &a, const ShownTime &b)
 {
-    enum State : std::uint8_t {
-        Empty,
-        Unreadable,
-        Value
-    };
-    State state = Empty;
-    std::int64_t localSeconds = 0;
-};
-TimeKey TimeKeyOf(const CatalogTree &tree, NodeIndex node, int field);
-// TimeKeyOf for many nodes: the offset from UTC is looked up once a day of moments
-// and kept while it is the same at both ends of that day (no time zone turns its
-// clocks and back again within a day); a day with a change is looked up moment by
-// moment. Keep one for one sort only, so that a change of time zone is seen.
-class TimeKeyReader
-{
-public:
-    TimeKeyReader();
-    ~TimeKeyReader();
-    TimeKeyReader(const TimeKeyReader &) = delete;
-    TimeKeyReader &operator=(const TimeKeyReader &) = delete;
-
-    TimeKey operator()(const CatalogTree &tree, NodeIndex node, int field);
-
-private:
-    std::int64_t localSeconds(std::int64_t secondsSinceEpoch);
-
-    using Days = std::unordered_map<std::int64_t, std::optional<std::int64_t>>;
-    Days m_days;
-    Days::value_type *m_last = nullptr;
-};
-std::vector<TimeKey> TimeKeys(const CatalogTree &tree, int field);
-inline int CompareTimeKeys(const TimeKey &a, const TimeKey &b)
-{
-    if (a.state == TimeKey::Empty)
+    if (a.state == ShownTime::Empty)
         return -1;
-    if (b.state == TimeKey::Empty)
+    if (b.state == ShownTime::Empty)
         return 1;
-    if (a.state == TimeKey::Unreadable || b.state == TimeKey::Unreadable)
+    if (a.state == ShownTime::Unreadable || b.state == ShownTime::Unreadable)
         return 1;
     return a.localSeconds == b.localSeconds ? 0 : a.localSeconds > b.localSeconds ? 1 : -1;
 }
 
-// The raw bytes whose text is the text of a Text field of a node (FileName, DOSName,
-// FileExt...); empty for FullPath and fields of other natures.
-QByteArrayView TextBytes(const CatalogTree &tree, NodeIndex node, int field);
 // A name whose text starts with a byte order mark may not decode alike alone and
 // within a path: paths with such names are compared as whole texts.
 bool StartsWithByteOrderMark(QByteArrayView bytes);

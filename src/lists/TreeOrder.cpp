@@ -22,6 +22,14 @@ TreeOrder::TreeOrder(const CatalogTree &tree)
     }
 }
 
+TreeOrder TreeOrder::sorted(
+    const CatalogTree &tree, int sortField, Qt::SortOrder order, FolderPlacement folders)
+{
+    TreeOrder made(tree);
+    made.sortBy(tree, sortField, order, folders);
+    return made;
+}
+
 void TreeOrder::update(const CatalogTree &tree, const std::vector<NodeIndex> &folders, int sortField,
     Qt::SortOrder order, FolderPlacement placement)
 {
@@ -110,21 +118,21 @@ void TreeOrder::sortBy(
     case SortKey::Number:
         if (sortField == PathNameLength && !folders) {
             // Path lengths are made parent by parent, for all nodes at once.
-            const std::vector<double> keys = NumberKeys(tree, sortField);
+            const std::vector<double> keys = FieldNumbers(tree, sortField);
             sortByKeys<double>(
                 tree, folders, [&keys](NodeIndex n) { return keys[n]; },
                 [](double a, double b) { return CompareNumberKeys(a, b); }, order, placement);
         } else {
             sortByKeys<double>(
-                tree, folders, [&](NodeIndex n) { return NumberKey(tree, n, sortField); },
+                tree, folders, [&](NodeIndex n) { return FieldNumber(tree, n, sortField); },
                 [](double a, double b) { return CompareNumberKeys(a, b); }, order, placement);
         }
         return;
     case SortKey::Time: {
-        TimeKeyReader reader;
-        sortByKeys<TimeKey>(
+        ShownTimeReader reader;
+        sortByKeys<ShownTime>(
             tree, folders, [&](NodeIndex n) { return reader(tree, n, sortField); },
-            [](const TimeKey &a, const TimeKey &b) { return CompareTimeKeys(a, b); }, order, placement);
+            [](const ShownTime &a, const ShownTime &b) { return CompareTimeKeys(a, b); }, order, placement);
         return;
     }
     case SortKey::Unordered:
@@ -146,12 +154,13 @@ void TreeOrder::sortBy(
         if (sortField == FullPath) {
             forEachFolder(tree, folders, [&](const CatalogNodeData &folder) {
                 for (std::uint32_t row = 0; !wholePaths && row < folder.childCount; ++row)
-                    wholePaths = StartsWithByteOrderMark(TextBytes(tree, folder.firstChild + row, nameField));
+                    wholePaths =
+                        StartsWithByteOrderMark(FieldBytes(tree, folder.firstChild + row, nameField));
             });
         }
         if (!wholePaths) {
             sortByKeys<NameKey>(
-                tree, folders, [&](NodeIndex n) { return NameKeyOf(TextBytes(tree, n, nameField)); },
+                tree, folders, [&](NodeIndex n) { return NameKeyOf(FieldBytes(tree, n, nameField)); },
                 [](const NameKey &a, const NameKey &b) { return CompareNameKeys(a, b); }, order, placement);
             return;
         }

@@ -22,6 +22,10 @@ public:
     // The scan's own order (the order the file system listed the entries).
     explicit TreeOrder(const CatalogTree &tree);
 
+    // The scan's order sorted by sortBy, made in one call.
+    static TreeOrder sorted(const CatalogTree &tree, int sortField, Qt::SortOrder order,
+        FolderPlacement folders = FolderPlacement::First);
+
     // The child of `parent` shown at `row` (row < childCount(parent)).
     NodeIndex childAt(const CatalogTree &tree, NodeIndex parent, std::uint32_t row) const
     {

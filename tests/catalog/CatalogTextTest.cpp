@@ -102,6 +102,46 @@ TEST_F(CatalogTextTest, PercentagesHaveTwoDecimalsOrAreZero)
             << c.part << "/" << c.total;
 }
 
+// The text and the value of a percentage come from one number of hundredths: the
+// text is the share's exact decimal rounded to two places (halfway cases too, and
+// shares far beyond 100 that only the text can round), the value what it reads as.
+TEST_F(CatalogTextTest, PercentageTextAndValueComeFromOneRounding)
+{
+    const struct
+    {
+        double part, total;
+    } cases[] = {
+        {1, 8},
+        {1, 3},
+        {2, 3},
+        {5, 1000000},
+        {15, 1000000},
+        {125, 1000000},
+        {1, 80000},
+        {3, 80000},
+        {10049, 1000000},
+        {9951, 1000000},
+        {1e18, 3},
+        {1e20, 7},
+        {123456789, 1},
+        {0, 5},
+        {7, 7},
+    };
+    for (const auto &c : cases) {
+        const QString reference = QString::number(c.part / c.total * 100.0, 'f', 2);
+        EXPECT_EQ(CatalogText::percentageText(c.part, c.total), reference) << c.part << "/" << c.total;
+        EXPECT_EQ(CatalogText::percentageValue(c.part, c.total), reference.toDouble())
+            << c.part << "/" << c.total;
+    }
+    // Every share of a small total, through every rounding tie between.
+    for (int part = 0; part <= 4000; ++part) {
+        const QString reference = QString::number(part / 4000.0 * 100.0, 'f', 2);
+        ASSERT_EQ(CatalogText::percentageText(part, 4000), reference) << part;
+        ASSERT_EQ(CatalogText::percentageValue(part, 4000), reference.toDouble()) << part;
+    }
+    EXPECT_EQ(CatalogText::percentageValue(3, 0), 0.0);
+}
+
 TEST_F(CatalogTextTest, PercentagesKeepAsciiDigitsWithTheLocaleSeparator)
 {
     const struct

@@ -198,6 +198,92 @@ TEST(NodeOrder, EachFieldOrdersByItsNature)
     }
 }
 
+// Shares of 1.00, 1.0001, 1.0049 and 0.9951 percent all show as "1.00": they sort as
+// equal numbers do (as two equal sizes), in the tree sort, the list sort and the
+// comparison alike, so each keeps its place against the others where equal sizes would.
+TEST(NodeOrder, PercentagesThatShowAlikeSortAsEqual)
+{
+    LocaleAndZone pin(QLocale(QLocale::German, QLocale::Germany), "UTC");
+    const std::uint64_t sizes[] = {10000, 10001, 20000, 10049, 9951, 5000};
+    // `alike`: the four shares that show alike made one size, the order equal sizes get.
+    const auto make = [&sizes](bool alike) {
+        auto made = std::make_shared<CatalogTree>();
+        made->addTop("/p");
+        fill(*made, 0, {"", NodeKind::Folder, 1000000, T0});
+        for (const std::uint64_t size : sizes)
+            add(*made, 0, {"f", NodeKind::File, alike && size != 20000 && size != 5000 ? 10000 : size, T0});
+        made->node(0).subtreeCount = std::uint32_t(made->nodeCount());
+        made->setPercentageTotal(1000000.0);
+        return made;
+    };
+    const std::shared_ptr<const CatalogTree> tree = make(false), equal = make(true);
+    for (NodeIndex i = 1; i < tree->nodeCount(); ++i)
+        ASSERT_EQ(tree->fieldText(i, SizePercentage), equal->fieldText(i, SizePercentage)) << i;
+    const std::shared_ptr<const CatalogTree> trees[] = {tree, equal};
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        std::vector<NodeIndex> sorted[2];
+        for (int t = 0; t < 2; ++t) {
+            TreeOrder byTree(*trees[t]);
+            byTree.sortBy(*trees[t], SizePercentage, order);
+            for (std::uint32_t row = 0; row < std::size(sizes); ++row)
+                sorted[t].push_back(byTree.childAt(*trees[t], 0, row));
+            NodeRows listed = PathListRows(trees[t], TreeOrder(*trees[t]), 0);
+            listed.total = 1000000.0; // the scan's total: the rows show the tree's texts
+            SortRows(listed, SizePercentage, order);
+            EXPECT_EQ(listed.nodes, sorted[t]) << order;
+        }
+        EXPECT_EQ(sorted[0], sorted[1]) << order;
+        const int s = order == Qt::AscendingOrder ? -1 : 1;
+        EXPECT_EQ(CompareNodes(TCatalogNode(tree, 1), TCatalogNode(tree, 2), SizePercentage, order),
+            CompareNodes(TCatalogNode(tree, 2), TCatalogNode(tree, 1), SizePercentage, order))
+            << "alike both ways " << s;
+    }
+}
+
+// Every field's value is what its text shows, for every node of a mixed scan: a
+// Number or Range field's number is its text read as a number, a Time field's time
+// its text read back as a local time; so sorting by the values orders as the texts.
+TEST(NodeOrder, EachFieldsValueIsWhatItsTextShows)
+{
+    for (const char *zone : {"UTC", "America/New_York"}) {
+        LocaleAndZone pin(QLocale(QLocale::English, QLocale::UnitedStates), zone);
+        const std::shared_ptr<const CatalogTree> tree = MakeMixedTree();
+        const CatalogText::TimeFormat &format = CatalogText::TimeFormat::current();
+        for (int field = 0; field < CatalogFieldCount; ++field) {
+            const FieldNature nature = FieldNatureOf(field);
+            const std::vector<double> numbers = FieldNumbers(*tree, field);
+            for (NodeIndex i = 0; i < tree->nodeCount(); ++i) {
+                for (const std::optional<double> total : {std::optional<double>(), std::optional(4000.0)}) {
+                    const QString text = tree->fieldText(i, field, total);
+                    if (nature == FieldNature::Number || nature == FieldNature::Range) {
+                        EXPECT_EQ(FieldNumber(*tree, i, field, total), NumberOfText(text))
+                            << zone << " field " << field << " node " << i;
+                    } else if (nature == FieldNature::Time) {
+                        const ShownTime value = FieldTime(*tree, i, field);
+                        const std::optional<QDateTime> back = format.parse(text);
+                        const ShownTime::State state = text.isEmpty() ? ShownTime::Empty
+                            : back                                    ? ShownTime::Value
+                                                                      : ShownTime::Unreadable;
+                        EXPECT_EQ(value.state, state) << zone << " field " << field << " node " << i;
+                        if (back && state == ShownTime::Value) {
+                            EXPECT_EQ(value.localSeconds,
+                                back->date().toJulianDay() * 86400
+                                    + back->time().msecsSinceStartOfDay() / 1000)
+                                << zone << " field " << field << " node " << i;
+                        }
+                    } else if (field != FullPath) {
+                        EXPECT_EQ(CatalogText::nameText(FieldBytes(*tree, i, field)), text)
+                            << zone << " field " << field << " node " << i;
+                    }
+                }
+                if (nature == FieldNature::Number || nature == FieldNature::Range) {
+                    EXPECT_EQ(numbers[i], FieldNumber(*tree, i, field)) << field << " node " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(NodeOrder, NumbersInTheUsersFormat)
 {
     const struct

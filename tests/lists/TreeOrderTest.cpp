@@ -398,9 +398,9 @@ TEST(TreeOrder, FollowsEditsAsAWholeSortWould)
             for (const TCatalogNode &row : slice)
                 EXPECT_FALSE(tree->isRetired(row.index()));
             // Path lengths made parent by parent, over a tree whose folders moved.
-            const std::vector<double> lengths = NumberKeys(*tree, PathNameLength);
+            const std::vector<double> lengths = FieldNumbers(*tree, PathNameLength);
             for (NodeIndex n = 0; n < tree->nodeCount(); ++n)
-                EXPECT_EQ(lengths[n], NumberKey(*tree, n, PathNameLength))
+                EXPECT_EQ(lengths[n], FieldNumber(*tree, n, PathNameLength))
                     << "step " << step << " node " << n;
             for (NodeIndex n = 0; n < tree->nodeCount(); ++n) {
                 if (tree->isRetired(n))
