@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -77,9 +78,14 @@ QString percentageText(double part, double total)
     const std::optional<std::int64_t> hundredths = percentageHundredths(part, total);
     QString text;
     if (hundredths) {
-        const std::int64_t fraction = *hundredths % 100;
-        text = QString::number(*hundredths / 100) + u'.' + QChar(u'0' + int(fraction / 10))
-            + QChar(u'0' + int(fraction % 10));
+        // One string made once: this runs for every row of an export.
+        char digits[32];
+        char *end = std::to_chars(digits, digits + 24, *hundredths / 100).ptr;
+        const auto fraction = int(*hundredths % 100);
+        *end++ = '.';
+        *end++ = char('0' + fraction / 10);
+        *end++ = char('0' + fraction % 10);
+        text = QString::fromLatin1(digits, end - digits);
     } else {
         text = plainPercentage(part / total * 100.0);
     }
