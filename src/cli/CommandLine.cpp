@@ -108,7 +108,7 @@ std::variant<CliOptions, UsageError> ReadCommandLine(int argc, const char *const
             return usageError(
                 "--list, --sort, --descending and --mixed order a list: a scan file holds the whole scan");
     }
-    if (exportOptions.format && !TraitsOf(*exportOptions.format).streams && exportOptions.toStandardOutput())
+    if (exportOptions.format && !TraitsOf(*exportOptions.format).streams() && exportOptions.toStandardOutput())
         return usageError(TraitsOf(*exportOptions.format).name.toString().toUtf8() + " needs --output FILE");
     if (!exportOptions.toStandardOutput()
         && QFile::encodeName(QFile::decodeName(exportOptions.output)) != exportOptions.output)
