@@ -5,6 +5,7 @@
 #include "CliExport.h"
 #include "CliScanFile.h"
 #include "CommandLine.h"
+#include "ExportFormat.h"
 #include "FolderPathBytes.h"
 #include "FolderScanner.h"
 #include "RangeStatistics.h"
@@ -18,6 +19,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QList>
 
 #include <cerrno>
 #include <chrono>
@@ -35,54 +37,105 @@
 
 namespace {
 
+// The help's lines are at most this wide; an option's text starts in HelpColumn.
+constexpr int HelpWidth = 80;
+constexpr int HelpColumn = 23;
+
+// `lead` (an option and its blanks, HelpColumn wide) and then `text`, its words
+// filled into lines of at most HelpWidth, each following line starting in HelpColumn.
+QByteArray optionLines(const QByteArray &lead, const QByteArray &text)
+{
+    QByteArray lines = lead;
+    qsizetype lineStart = 0;
+    bool first = true;
+    for (const QByteArray &word : text.split(' ')) {
+        if (!first && lines.size() - lineStart + 1 + word.size() > HelpWidth) {
+            lines += '\n';
+            lineStart = lines.size();
+            lines += QByteArray(HelpColumn, ' ');
+        } else if (!first) {
+            lines += ' ';
+        }
+        lines += word;
+        first = false;
+    }
+    return lines + '\n';
+}
+
+// "a", "a or b", "a, b or c".
+QByteArray alternatives(const QList<QByteArray> &words)
+{
+    QByteArray list;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words.at(i);
+    return list;
+}
+
+// The --format and --output lines, which name the export formats.
+QByteArray formatOptions()
+{
+    QList<QByteArray> names;
+    QList<QByteArray> fileOnly;
+    for (const ExportFormat format : ExportFormats) {
+        const ExportFormatTraits &traits = TraitsOf(format);
+        names.append(QByteArray(traits.name.latin1(), traits.name.size()));
+        if (!traits.streams())
+            fileOnly.append(names.last());
+    }
+    const QByteArray needsFile =
+        fileOnly.isEmpty() ? QByteArray() : " (needed for " + alternatives(fileOnly) + ")";
+    return optionLines("  --format FORMAT      ", alternatives(names) + "; without it the name given")
+        + "                       to --output decides by its extension; ncdu (or a name\n"
+          "                       ending in .json or .json.gz) saves the whole scan as\n"
+          "                       a scan file that folvane, ncdu -f and gdu -f open\n"
+        + optionLines("  --output FILE        ", "write the export to FILE" + needsFile + "; without it,")
+        + "                       or with \"-\", the export goes to standard output\n";
+}
+
 void printUsage(std::FILE *to)
 {
-    std::fputs("Usage: folvane-cli [--quiet] [--config FILE] [--threads N] [--one-file-system]\n"
-               "                   [--count-links-once] [EXPORT OPTIONS] FOLDER\n"
-               "       folvane-cli [--quiet] [--config FILE] [--count-links-once] [EXPORT OPTIONS]\n"
-               "                   --from FILE [--from FILE ...]\n"
-               "Scans FOLDER and everything below it, or opens the scan files given with --from\n"
-               "(written by folvane-cli, ncdu -o or gdu -o; several are merged), and prints a\n"
-               "summary on standard error.\n"
-               "\n"
-               "  --quiet              print nothing on success\n"
-               "  --config FILE        use FILE as the configuration instead of FolvaneConfig.xml\n"
-               "                       beside the program or in the user's configuration folder\n"
-               "  --threads N          read folders on N threads at once (N >= 1; default: one\n"
-               "                       per core, up to 16 while they wait for the disk; 1 reads\n"
-               "                       them one after the other)\n"
-               "  --one-file-system    do not descend into folders on another file system than\n"
-               "                       FOLDER's (they are counted as empty folders)\n"
-               "  --count-links-once   count the size of a file with several hard links once\n"
-               "  --compare OLD        compare with the earlier scan file OLD: the fields\n"
-               "                       \"Size Change\" and \"Change\" are filled and exported, and\n"
-               "                       entries only in OLD come back as removed ones\n"
-               "  --hide-removed       leave the removed entries of a comparison out\n"
-               "  --from FILE          open the scan file FILE (\"-\": standard input; plain or\n"
-               "                       gzip) instead of scanning; repeat it to merge several\n"
-               "  --help               show this text\n"
-               "  --version            show the version number\n"
-               "\n"
-               "Export options (the columns are the visible ones of the configuration):\n"
-               "  --format FORMAT      csv, text, html, xml or xlsx; without it the name given\n"
-               "                       to --output decides by its extension; ncdu (or a name\n"
-               "                       ending in .json or .json.gz) saves the whole scan as\n"
-               "                       a scan file that folvane, ncdu -f and gdu -f open\n"
-               "  --output FILE        write the export to FILE (needed for xlsx); without it,\n"
-               "                       or with \"-\", the export goes to standard output\n"
-               "  --list LIST          tree: every entry, each folder before its contents\n"
-               "                       (default); folder: the entries of FOLDER itself\n"
-               "  --sort COLUMN        order of the entries of each folder, by a column name\n"
-               "                       such as \"File Size\" (default \"File Name\"); folders\n"
-               "                       come first\n"
-               "  --descending         sort in descending order\n"
-               "  --mixed              rank folders together with the files by the sort\n"
-               "                       column instead of putting them first\n"
-               "\n"
-               "Exit status: 0 complete; 1 FOLDER cannot be read or the export cannot be\n"
-               "written; 2 wrong command line or FOLDER is not a folder; 3 the scan stopped\n"
-               "short (the figures are incomplete; what was found is still exported).\n",
-        to);
+    const QByteArray usage =
+        "Usage: folvane-cli [--quiet] [--config FILE] [--threads N] [--one-file-system]\n"
+        "                   [--count-links-once] [EXPORT OPTIONS] FOLDER\n"
+        "       folvane-cli [--quiet] [--config FILE] [--count-links-once] [EXPORT OPTIONS]\n"
+        "                   --from FILE [--from FILE ...]\n"
+        "Scans FOLDER and everything below it, or opens the scan files given with --from\n"
+        "(written by folvane-cli, ncdu -o or gdu -o; several are merged), and prints a\n"
+        "summary on standard error.\n"
+        "\n"
+        "  --quiet              print nothing on success\n"
+        "  --config FILE        use FILE as the configuration instead of FolvaneConfig.xml\n"
+        "                       beside the program or in the user's configuration folder\n"
+        "  --threads N          read folders on N threads at once (N >= 1; default: one\n"
+        "                       per core, up to 16 while they wait for the disk; 1 reads\n"
+        "                       them one after the other)\n"
+        "  --one-file-system    do not descend into folders on another file system than\n"
+        "                       FOLDER's (they are counted as empty folders)\n"
+        "  --count-links-once   count the size of a file with several hard links once\n"
+        "  --compare OLD        compare with the earlier scan file OLD: the fields\n"
+        "                       \"Size Change\" and \"Change\" are filled and exported, and\n"
+        "                       entries only in OLD come back as removed ones\n"
+        "  --hide-removed       leave the removed entries of a comparison out\n"
+        "  --from FILE          open the scan file FILE (\"-\": standard input; plain or\n"
+        "                       gzip) instead of scanning; repeat it to merge several\n"
+        "  --help               show this text\n"
+        "  --version            show the version number\n"
+        "\n"
+        "Export options (the columns are the visible ones of the configuration):\n"
+        + formatOptions()
+        + "  --list LIST          tree: every entry, each folder before its contents\n"
+          "                       (default); folder: the entries of FOLDER itself\n"
+          "  --sort COLUMN        order of the entries of each folder, by a column name\n"
+          "                       such as \"File Size\" (default \"File Name\"); folders\n"
+          "                       come first\n"
+          "  --descending         sort in descending order\n"
+          "  --mixed              rank folders together with the files by the sort\n"
+          "                       column instead of putting them first\n"
+          "\n"
+          "Exit status: 0 complete; 1 FOLDER cannot be read or the export cannot be\n"
+          "written; 2 wrong command line or FOLDER is not a folder; 3 the scan stopped\n"
+          "short (the figures are incomplete; what was found is still exported).\n";
+    std::fputs(usage.constData(), to);
 }
 
 // The size and age ranges an export classifies by, when one is asked for.

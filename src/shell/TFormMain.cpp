@@ -347,6 +347,28 @@ QWidget *TFormMain::buildTopBar()
     return bar;
 }
 
+namespace {
+
+// How the window draws the picture an export format names.
+Command exportCommand(ExportIcon icon)
+{
+    switch (icon) {
+    case ExportIcon::Globe:
+        return Command::ExportHtml;
+    case ExportIcon::Markup:
+        return Command::ExportXml;
+    case ExportIcon::Lines:
+        return Command::ExportText;
+    case ExportIcon::Grid:
+        return Command::ExportCsv;
+    case ExportIcon::Sheet:
+        return Command::ExportExcel;
+    }
+    return Command::ExportText;
+}
+
+} // namespace
+
 QToolBar *TFormMain::listToolBar(QAbstractItemView *grid, QStackedWidget *returnTo)
 {
     auto *bar = new QToolBar;
@@ -359,21 +381,10 @@ QToolBar *TFormMain::listToolBar(QAbstractItemView *grid, QStackedWidget *return
     }
     bar->addWidget(new QLabel(QStringLiteral("  Export:     ")));
     // Ctrl is made when the window is first shown; before that there is nothing to export.
-    const struct
-    {
-        Command command;
-        const char *tip;
-        ExportFormat format;
-    } exports[] = {
-        {Command::ExportHtml, "Export to HTML", ExportFormat::Html},
-        {Command::ExportXml, "Export to XML", ExportFormat::Xml},
-        {Command::ExportText, "Export to Text", ExportFormat::Text},
-        {Command::ExportCsv, "Export to CSV", ExportFormat::Csv},
-        {Command::ExportExcel, "Export to Excel", ExportFormat::Workbook},
-    };
-    for (const auto &e : exports) {
-        connect(bar->addAction(CommandIcon(e.command), QString::fromLatin1(e.tip)), &QAction::triggered, this,
-            [this, grid, format = e.format] { exportList(format, grid); });
+    for (const ExportFormat format : ExportFormatsOnToolBar()) {
+        const ExportFormatTraits &traits = TraitsOf(format);
+        connect(bar->addAction(CommandIcon(exportCommand(traits.icon)), traits.command), &QAction::triggered,
+            this, [this, grid, format] { exportList(format, grid); });
     }
     bar->addSeparator();
     connect(bar->addAction(CommandIcon(Command::ColumnsConfig), QStringLiteral("Show columns config")),

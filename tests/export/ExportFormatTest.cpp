@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,9 +94,13 @@ TEST(ExportFormat, NamesAndExtensionsInAnyCaseAndNothingElse)
     for (const char *unknown : {"", "h", "htmlx", ".csv", "csv ", "xls", "excel", "workbook", "tex"})
         EXPECT_EQ(ExportFormatNamed(unknown), std::nullopt) << '"' << unknown << '"';
 
-    // Each format's own name and extension lead back to it: the table follows the enum.
+    // Each format's own name and extension lead back to it, and its dialog offers its
+    // extension; no two rows share a command or a tool bar place.
+    std::set<QString> commands;
+    std::set<int> places;
     for (const ExportFormat format : ExportFormats) {
         const ExportFormatTraits &traits = TraitsOf(format);
+        EXPECT_EQ(traits.format, format);
         EXPECT_EQ(ExportFormatNamed(traits.name.toString().toLatin1()), format)
             << traits.name.toString().toStdString();
         EXPECT_EQ(ExportFormatNamed(traits.extension.toString().toLatin1()), format)
@@ -103,7 +108,23 @@ TEST(ExportFormat, NamesAndExtensionsInAnyCaseAndNothingElse)
         EXPECT_TRUE(
             traits.filter.endsWith(QLatin1Char('.') + traits.extension.toString(), Qt::CaseInsensitive))
             << traits.filter.toString().toStdString();
+        commands.insert(traits.command.toString());
+        places.insert(traits.toolBarPlace);
     }
+    EXPECT_EQ(commands.size(), std::size(ExportFormats));
+    EXPECT_EQ(places.size(), std::size(ExportFormats));
+    EXPECT_EQ(*places.begin(), 0);
+    EXPECT_EQ(*places.rbegin(), ExportFormatCount - 1);
+}
+
+TEST(ExportFormat, ToolBarHasEveryFormatOnceInTheWindowsOrder)
+{
+    const std::array<ExportFormat, ExportFormatCount> bar = ExportFormatsOnToolBar();
+    EXPECT_EQ(std::set<ExportFormat>(bar.begin(), bar.end()).size(), bar.size());
+    const std::vector<ExportFormat> first(bar.begin(), bar.begin() + 5);
+    EXPECT_EQ(first,
+        (std::vector<ExportFormat> {ExportFormat::Html, ExportFormat::Xml, ExportFormat::Text,
+            ExportFormat::Csv, ExportFormat::Workbook}));
 }
 
 TEST(ExportFormat, EachFormatWritesWhatItsWriterMakes)
@@ -135,7 +156,7 @@ TEST(ExportFormat, EachFormatWritesWhatItsWriterMakes)
         ExportOutput out(memory);
         EXPECT_EQ(WriteExport(c.format, list.rows, Columns, u"Usage"_qs, out), QString()) << what;
         EXPECT_EQ(memory, c.streamed) << what;
-        EXPECT_TRUE(TraitsOf(c.format).streams) << what;
+        EXPECT_TRUE(TraitsOf(c.format).streams()) << what;
     }
 
     // The page's heading is the title given, before the file's name.
@@ -147,7 +168,7 @@ TEST(ExportFormat, EachFormatWritesWhatItsWriterMakes)
     const QString book = dir.filePath(u"disk.xlsx"_qs);
     EXPECT_EQ(WriteExport(ExportFormat::Workbook, list.rows, Columns, QString(), book), QString());
     EXPECT_TRUE(ReadFile(book).startsWith("PK\x03\x04"));
-    EXPECT_FALSE(TraitsOf(ExportFormat::Workbook).streams);
+    EXPECT_FALSE(TraitsOf(ExportFormat::Workbook).streams());
     QByteArray memory;
     ExportOutput out(memory);
     EXPECT_FALSE(WriteExport(ExportFormat::Workbook, list.rows, Columns, QString(), out).isEmpty());

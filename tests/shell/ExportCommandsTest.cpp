@@ -4,8 +4,10 @@
 
 #include "CatalogFields.h"
 #include "ChartPainter.h"
+#include "CommandIcons.h"
 #include "ExportColumns.h"
 #include "ExportFile.h"
+#include "ExportFormat.h"
 #include "ExportRows.h"
 #include "FlatListView.h"
 #include "NodeListModel.h"
@@ -32,7 +34,9 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <sys/mount.h>
 
 namespace {
@@ -213,6 +217,30 @@ TEST_F(ExportCommandsTest, EachButtonExportsItsOwnTabsListInItsPresentOrder)
     EXPECT_EQ(events.filter(QStringLiteral("Export Finished")).size(), 5);
 }
 
+TEST_F(ExportCommandsTest, EveryListsToolBarHasTheExportButtonsInOrderWithTheirIcons)
+{
+    const Command icons[] = {Command::ExportHtml, Command::ExportXml, Command::ExportText, Command::ExportCsv,
+        Command::ExportExcel};
+    for (QAbstractItemView *grid :
+        {static_cast<QAbstractItemView *>(window->VT), static_cast<QAbstractItemView *>(window->VTList),
+            static_cast<QAbstractItemView *>(window->VTAge), static_cast<QAbstractItemView *>(window->VTSize),
+            static_cast<QAbstractItemView *>(window->VTType)}) {
+        auto *bar = grid->parentWidget()->findChild<QToolBar *>();
+        ASSERT_NE(bar, nullptr);
+        QList<QAction *> buttons;
+        for (QAction *action : bar->actions()) {
+            if (action->text().startsWith(QLatin1String("Export to ")))
+                buttons << action;
+        }
+        ASSERT_EQ(buttons.size(), qsizetype(std::size(AllExportTips)));
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons.at(i)->text(), QLatin1String(AllExportTips[i]));
+            EXPECT_EQ(buttons.at(i)->toolTip(), QLatin1String(AllExportTips[i]));
+            EXPECT_EQ(buttons.at(i)->icon().cacheKey(), CommandIcon(icons[i]).cacheKey()) << AllExportTips[i];
+        }
+    }
+}
+
 TEST_F(ExportCommandsTest, EveryFormatChoosesItsFileThenWritesUnderTheWaitDialog)
 {
     clickSlice(window->TypeChart, 0, window->Ctrl->statistics().types.at(0).first);
@@ -245,6 +273,15 @@ TEST_F(ExportCommandsTest, EveryFormatChoosesItsFileThenWritesUnderTheWaitDialog
                  << QStringLiteral("wait down") << QStringLiteral("message 0 Done: Export Finished");
         EXPECT_EQ(events, expected);
         EXPECT_FALSE(window->WaitForm->isVisible());
+    }
+    // Every format has its case above, its extension and filter reaching the dialog.
+    for (const ExportFormat format : ExportFormats) {
+        const ExportFormatTraits &traits = TraitsOf(format);
+        const QString choice = QStringLiteral("choose %1 %2 []")
+                                   .arg(traits.extension, ExportNameFilter(traits.filter.toString()));
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const Case &c) {
+            return traits.command == QLatin1String(c.tip) && choice == QLatin1String(c.choice);
+        })) << traits.command.toString().toStdString();
     }
 
     // Each file is its writer's output for this list and the columns marked for export.
