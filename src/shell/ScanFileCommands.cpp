@@ -150,7 +150,7 @@ void ScanFileCommands::CompareWith(const QString &path)
 // Compares `later` with `earlier`, or with the scan file m_reading names when there
 // is none yet, on the scan thread.
 void ScanFileCommands::compare(
-    std::shared_ptr<const CatalogTree> later, std::shared_ptr<const CatalogTree> earlier)
+    const std::shared_ptr<const CatalogTree> &later, const std::shared_ptr<const CatalogTree> &earlier)
 {
     const ScanFileOptions options = readOptions();
     const bool hide = actHideRemoved->isChecked();

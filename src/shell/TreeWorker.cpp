@@ -23,15 +23,9 @@ void TreeWorker::join()
 
 std::function<void(std::uint64_t, const QByteArray &)> TreeWorker::progressReport()
 {
-    const QPointer<TreeWorker> self(this);
-    return [self](std::uint64_t entries, const QByteArray &folder) {
-        const QString text = QString::fromUtf8(folder);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, entries, text] {
-                if (self)
-                    emit self->progress(entries, text);
-            },
-            Qt::QueuedConnection);
+    // Emitted on the work's thread: the worker outlives the work (its destructor waits
+    // for it), and the receivers, on the owner's thread, take the signal queued.
+    return [this](std::uint64_t entries, const QByteArray &folder) {
+        emit progress(entries, QString::fromUtf8(folder));
     };
 }

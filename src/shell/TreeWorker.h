@@ -41,7 +41,8 @@ public:
     template <typename Work, typename Deliver>
     bool start(QObject *job, const QString &busy, Work work, Deliver deliver);
 
-    // A progress report for the work: `progress` on the owner's thread.
+    // A progress report for the work: `progress`, which receivers on the owner's
+    // thread take queued.
     std::function<void(std::uint64_t entries, const QByteArray &folder)> progressReport();
 
 signals:
