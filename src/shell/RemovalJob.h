@@ -2,11 +2,11 @@
 
 #include "FolderScanner.h"
 #include "RemovalResult.h"
+#include "TreeWorker.h"
 
 #include <QObject>
 
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,25 +18,25 @@ struct RemovalJobResult
     std::vector<std::pair<NodeIndex, ScanResult>> rescans;
 };
 
-// Move to Trash or Delete Permanently of chosen entries on a thread of its own, so
-// that a large folder going away does not freeze the window. The tree is read, never
-// edited, while the job runs; the window edits it once `finished` arrives.
+// Move to Trash or Delete Permanently of chosen entries on the tree's worker, so that
+// a large folder going away does not freeze the window. The tree is read, never
+// edited, while the job runs; the window edits it once `finished` arrives. A removal
+// is never stopped halfway: the worker's cancel is not heeded.
 class RemovalJob : public QObject
 {
     Q_OBJECT
 public:
-    explicit RemovalJob(QObject *parent = nullptr);
-    ~RemovalJob() override; // waits for a running removal: it is not stopped halfway
+    explicit RemovalJob(TreeWorker &worker, QObject *parent = nullptr);
 
-    void start(std::shared_ptr<const CatalogTree> tree, std::vector<NodeIndex> nodes, bool permanently,
-        ScanOptions rescanOptions);
-    bool isRunning() const { return m_thread.joinable(); }
+    // Removes `nodes` of `tree`; with `readChangedAgain`, what a deletion left of a
+    // folder is read again with `rescanOptions`. False while the worker runs other work.
+    bool start(std::shared_ptr<const CatalogTree> tree, std::vector<NodeIndex> nodes, bool permanently,
+        bool readChangedAgain, ScanOptions rescanOptions);
+    bool isRunning() const { return m_worker.isRunning(this); }
 
 signals:
     void finished(const RemovalJobResult &result);
 
 private:
-    void join();
-
-    std::thread m_thread;
+    TreeWorker &m_worker;
 };

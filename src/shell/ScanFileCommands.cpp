@@ -68,7 +68,7 @@ ScanFileCommands::ScanFileCommands(TFormMain &window, QMenu *file, QAction *befo
             m_window.showProblem(problem);
     });
     connect(actHideRemoved, &QAction::toggled, this, [this] {
-        if (m_stored && m_window.Ctrl->Scan() == m_stored && m_earlier && !m_window.isScanning()) {
+        if (m_stored && m_window.Ctrl->Scan() == m_stored && m_earlier && !m_window.worker().isRunning()) {
             m_reading = QStringLiteral("the comparison");
             compare(m_later, m_earlier);
         }
@@ -112,7 +112,7 @@ QString ScanFileCommands::SaveScan(const QString &path)
 
 void ScanFileCommands::OpenScans(const QStringList &paths)
 {
-    if (m_window.isScanning() || paths.isEmpty())
+    if (m_window.worker().isRunning() || paths.isEmpty())
         return;
     const ScanFileOptions options = readOptions();
     m_readingEarlier = nullptr;
@@ -140,7 +140,7 @@ void ScanFileCommands::OpenScans(const QStringList &paths)
 void ScanFileCommands::CompareWith(const QString &path)
 {
     const std::shared_ptr<const CatalogTree> later = m_window.Ctrl ? m_window.Ctrl->Scan() : nullptr;
-    if (m_window.isScanning() || !later)
+    if (m_window.worker().isRunning() || !later)
         return;
     m_reading = path;
     m_window.WaitForm->SetWaitText(QStringLiteral("Comparing with %1").arg(path));
@@ -150,7 +150,7 @@ void ScanFileCommands::CompareWith(const QString &path)
 // Compares `later` with `earlier`, or with the scan file m_reading names when there
 // is none yet, on the scan thread.
 void ScanFileCommands::compare(
-    std::shared_ptr<const CatalogTree> later, std::shared_ptr<const CatalogTree> earlier)
+    const std::shared_ptr<const CatalogTree> &later, const std::shared_ptr<const CatalogTree> &earlier)
 {
     const ScanFileOptions options = readOptions();
     const bool hide = actHideRemoved->isChecked();

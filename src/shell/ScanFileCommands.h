@@ -53,7 +53,8 @@ signals:
 private:
     void opened(const ScanFileResult &result, double seconds);
     ScanFileOptions readOptions() const;
-    void compare(std::shared_ptr<const CatalogTree> later, std::shared_ptr<const CatalogTree> earlier);
+    void compare(
+        const std::shared_ptr<const CatalogTree> &later, const std::shared_ptr<const CatalogTree> &earlier);
 
     TFormMain &m_window;
     QString m_reading; // what the running job reads, for its messages

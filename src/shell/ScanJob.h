@@ -3,6 +3,7 @@
 #include "Descriptor.h"
 #include "FolderScanner.h"
 #include "ScanFileReader.h"
+#include "TreeWorker.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,27 +12,26 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
-// One scan at a time on a thread of its own, so the window keeps answering while a
-// million entries are read. Progress and the result arrive as signals on the thread
+// Scans and scan file reads on the tree's worker, so the window keeps answering while
+// a million entries are read. Progress and the result arrive as signals on the thread
 // that owns the job; a scan can be cancelled and keeps what it read.
 class ScanJob : public QObject
 {
     Q_OBJECT
 public:
-    explicit ScanJob(QObject *parent = nullptr);
-    ~ScanJob() override; // cancels a running scan and waits for it
+    explicit ScanJob(TreeWorker &worker, QObject *parent = nullptr);
 
     // Scans with `options` (their progress and cancel are the job's own): the folder
-    // at `folderPath`, or the folder `opened` when given (named `folderPath`).
-    void start(const QByteArray &folderPath, ScanOptions options = {},
+    // at `folderPath`, or the folder `opened` when given (named `folderPath`). False
+    // while the worker runs other work.
+    bool start(const QByteArray &folderPath, ScanOptions options = {},
         std::shared_ptr<const Descriptor> opened = nullptr);
-    // Runs `read` on the job's thread instead of a scan (opening scan files, comparing
-    // with one), with the job's cancel flag; `opened` brings its result back.
-    void startReading(std::function<ScanFileResult(const std::atomic<bool> *cancel)> read);
+    // Runs `read` on the worker instead of a scan (opening scan files, comparing with
+    // one), with the worker's cancel flag; `opened` brings its result back.
+    bool startReading(std::function<ScanFileResult(const std::atomic<bool> *cancel)> read);
     void cancel();
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_worker.isRunning(this); }
 
 signals:
     void progress(quint64 entries, const QString &folder);
@@ -39,10 +39,5 @@ signals:
     void opened(const ScanFileResult &result, double seconds);
 
 private:
-    template <typename Work, typename Deliver>
-    void launch(Work work, Deliver deliver);
-    void join();
-
-    std::thread m_thread;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    TreeWorker &m_worker;
 };

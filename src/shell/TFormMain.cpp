@@ -7,6 +7,7 @@
 #include "CommandIcons.h"
 #include "ConfigError.h"
 #include "EntryActions.h"
+#include "EntryCommandTable.h"
 #include "EntryRemoval.h"
 #include "ExportColumns.h"
 #include "ExportFile.h"
@@ -167,6 +168,32 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
         return RemovalConfirmation(this, question)->exec() == QMessageBox::Yes;
     };
 
+    buildMenus();
+    buildTabs();
+
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildTopBar());
+    layout->addWidget(pcTotal, 1);
+    setCentralWidget(central);
+
+    SB = new QLabel;
+    SB->setMinimumWidth(700);
+    statusBar()->addWidget(SB, 1);
+
+    WaitForm = new TWaitForm(this);
+    connect(WaitForm, &TWaitForm::cancelRequested, &m_scan, &ScanJob::cancel);
+    connect(&m_scan, &ScanJob::progress, this, [this](quint64 entries, const QString &folder) {
+        const QString count = QLocale().toString(qulonglong(entries));
+        WaitForm->SetWaitText(QStringLiteral("%1 entries, %2").arg(count, folder));
+    });
+    connect(&m_scan, &ScanJob::finished, this, &TFormMain::scanFinished);
+}
+
+void TFormMain::buildMenus()
+{
     QMenuBar *menu = menuBar();
     // How the next scans walk: both off by default, so every figure is the plain sum.
     QMenu *scanMenu = menu->addMenu(QStringLiteral("Scan"));
@@ -188,7 +215,10 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     scanMenu->setToolTipsVisible(true);
     connect(menu->addAction(QStringLiteral("About")), &QAction::triggered, this, &TFormMain::m1Click);
     connect(menu->addAction(QStringLiteral("Help")), &QAction::triggered, this, &TFormMain::m2Click);
+}
 
+void TFormMain::buildTabs()
+{
     VT = makeTree();
     VTList = makeList();
     VTAge = makeList();
@@ -232,26 +262,6 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
     // At start every chart is a pie, the age chart of creation times, the type chart of all extensions.
     for (QToolButton *down : {tbPieFile, tbPie, tbPieSize, tbPieType, sbCreate, sbAll})
         down->setChecked(true);
-
-    auto *central = new QWidget;
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(buildTopBar());
-    layout->addWidget(pcTotal, 1);
-    setCentralWidget(central);
-
-    SB = new QLabel;
-    SB->setMinimumWidth(700);
-    statusBar()->addWidget(SB, 1);
-
-    WaitForm = new TWaitForm(this);
-    connect(WaitForm, &TWaitForm::cancelRequested, &m_scan, &ScanJob::cancel);
-    connect(&m_scan, &ScanJob::progress, this, [this](quint64 entries, const QString &folder) {
-        const QString count = QLocale().toString(qulonglong(entries));
-        WaitForm->SetWaitText(QStringLiteral("%1 entries, %2").arg(count, folder));
-    });
-    connect(&m_scan, &ScanJob::finished, this, &TFormMain::scanFinished);
 }
 
 TFormMain::~TFormMain()
@@ -592,7 +602,11 @@ void TFormMain::FormShow()
 void TFormMain::buildEntryCommands()
 {
     // The menus' commands act on the rows selected in the list the user works in.
-    Actions = new EntryActions(Ctrl, this);
+    Actions = new EntryActions(
+        Ctrl,
+        [this](
+            const EntryCommand &command, QAbstractItemView *grid) { return RunEntryCommand(command, grid); },
+        this);
     for (QAbstractItemView *grid : grids()) {
         Actions->attach(grid);
         grid->installEventFilter(this);
@@ -608,26 +622,15 @@ void TFormMain::buildEntryCommands()
     open->setShortcut(QKeySequence::Open);
     connect(open, &QAction::triggered, this, &TFormMain::btnOpenClick);
     ScanFiles = new ScanFileCommands(*this, file, file->addSeparator());
-    file->addAction(Actions->actRefresh);
-    file->addAction(Actions->actRefreshAll);
-    file->addSeparator();
+    QAction *beforeQuit = file->addSeparator();
     QAction *quit = file->addAction(QStringLiteral("&Quit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
     auto *edit = new QMenu(QStringLiteral("&Edit"), this);
-    edit->addAction(Actions->actOpen);
-    edit->addAction(Actions->actOpenContaining);
-    edit->addAction(Actions->actCopyPath);
-    edit->addSeparator();
-    edit->addAction(Actions->actTrash);
-    edit->addAction(Actions->actDelete);
-    connect(Actions, &EntryActions::trashRequested, this,
-        [this](QAbstractItemView *grid) { RemoveChosen(grid, false); });
-    connect(Actions, &EntryActions::deleteRequested, this,
-        [this](QAbstractItemView *grid) { RemoveChosen(grid, true); });
-    connect(Actions, &EntryActions::refreshRequested, this,
-        [this](QAbstractItemView *grid) { Refresh(grid, false); });
-    connect(Actions, &EntryActions::refreshAllRequested, this, [this] { Refresh(nullptr, true); });
+    Actions->placeIn(FileMenu, file, beforeQuit);
+    Actions->placeIn(EditMenu, edit);
+    for (EntryCommand &command : EntryCommandTable(*this))
+        Actions->add(std::move(command));
     menuBar()->insertMenu(first, file);
     menuBar()->insertMenu(first, edit);
 
@@ -784,29 +787,39 @@ void TFormMain::scanFinished(const ScanResult &result, double seconds)
 
 bool TFormMain::RemoveChosen(QAbstractItemView *grid, bool permanently)
 {
+    if (!Actions)
+        return false;
+    return RunEntryCommand(
+        *Actions->command(permanently ? QStringLiteral("delete") : QStringLiteral("trash")), grid);
+}
+
+bool TFormMain::RunEntryCommand(const EntryCommand &command, QAbstractItemView *grid)
+{
     if (!Ctrl || !Ctrl->Scan())
         return false;
-    if (ScanFiles->showsStoredScan()) {
+    if ((command.appliesTo & StoredScan) == 0 && ScanFiles->showsStoredScan()) {
         SB->setText(StoredScanRefusal);
         return false;
     }
-    if (const QString busy = busyText(); !busy.isEmpty()) {
-        SB->setText(busy + QStringLiteral(": nothing is removed"));
+    if (const QString busy = busyText(); !busy.isEmpty() && !command.whileBusy.isEmpty()) {
+        SB->setText(busy + command.whileBusy);
         return false;
     }
     const CatalogTree &tree = *Ctrl->Scan();
-    std::vector<NodeIndex> nodes = Ctrl->ChosenEntries(grid);
-    if (nodes.empty()) {
-        SB->setText(QStringLiteral("Choose the entries to remove first"));
+    const std::vector<NodeIndex> nodes = Actions->targets(command, grid);
+    if (const QString refusal = EntryCommandRefusal(command, tree, nodes); !refusal.isEmpty()) {
+        SB->setText(refusal);
         return false;
     }
-    if (std::find(nodes.begin(), nodes.end(), tree.top()) != nodes.end()) {
-        SB->setText(QStringLiteral("The scanned folder itself cannot be removed from inside its scan"));
+    if (command.question && !confirmRemoval(command.question(tree, nodes)))
         return false;
-    }
-    if (!confirmRemoval(RemovalQuestion(tree, nodes, permanently)))
-        return false;
+    command.run(grid, nodes);
+    return true;
+}
 
+void TFormMain::StartRemoval(const std::vector<NodeIndex> &nodes, bool permanently, bool readChangedAgain)
+{
+    const CatalogTree &tree = *Ctrl->Scan();
     btnOpen->setEnabled(false);
     WaitForm->SetWaitText(RemovalWaitText(tree, nodes, permanently));
     // No Cancel: what is confirmed is carried out (a folder cut off halfway would be
@@ -815,8 +828,7 @@ bool TFormMain::RemoveChosen(QAbstractItemView *grid, bool permanently)
     disconnect(&m_removal, &RemovalJob::finished, this, nullptr);
     connect(&m_removal, &RemovalJob::finished, this,
         [this, permanently](const RemovalJobResult &result) { removalFinished(result, permanently); });
-    m_removal.start(Ctrl->Scan(), std::move(nodes), permanently, scanOptions());
-    return true;
+    m_removal.start(Ctrl->Scan(), nodes, permanently, readChangedAgain, scanOptions());
 }
 
 void TFormMain::removalFinished(const RemovalJobResult &result, bool permanently)
@@ -844,31 +856,20 @@ void TFormMain::removalFinished(const RemovalJobResult &result, bool permanently
 
 QString TFormMain::busyText() const
 {
-    if (m_scan.isRunning())
-        return QStringLiteral("A scan is running");
-    if (m_removal.isRunning())
-        return QStringLiteral("Entries are being removed");
-    return {};
+    return m_work.busyText();
 }
 
 void TFormMain::Refresh(QAbstractItemView *grid, bool whole)
 {
-    if (!Ctrl || !Ctrl->Scan())
-        return;
-    if (ScanFiles->showsStoredScan()) {
-        SB->setText(StoredScanRefusal);
-        return;
-    }
-    if (const QString busy = busyText(); !busy.isEmpty()) {
-        SB->setText(busy + QStringLiteral(": refresh once it has ended"));
-        return;
-    }
+    if (Actions)
+        RunEntryCommand(
+            *Actions->command(whole ? QStringLiteral("refresh-all") : QStringLiteral("refresh")), grid);
+}
+
+void TFormMain::RefreshEntry(NodeIndex node, bool whole)
+{
     const CatalogTree &tree = *Ctrl->Scan();
-    NodeIndex chosen = tree.top();
-    if (!whole) {
-        const std::vector<NodeIndex> targets = Actions->targets(grid);
-        chosen = targets.empty() ? tree.top() : targets.front();
-    }
+    const NodeIndex chosen = whole || node == NoNode ? tree.top() : node;
     // The folder is read where the scan found it, never through what was put in its
     // place; when that is gone, the folder above it that still is.
     const FolderToRead target = FindFolderToRead(tree, chosen);

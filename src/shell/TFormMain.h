@@ -2,10 +2,12 @@
 
 #include "CatalogDocument.h"
 #include "CommandIcons.h"
+#include "EntryCommand.h"
 #include "ExportFormat.h"
 #include "FileIcons.h"
 #include "RemovalJob.h"
 #include "ScanJob.h"
+#include "TreeWorker.h"
 
 #include <QMainWindow>
 
@@ -48,6 +50,8 @@ public:
     bool ScanPath(const QByteArray &folder);
     bool isScanning() const { return m_scan.isRunning(); }
     ScanJob &scanJob() { return m_scan; }
+    // The one thread that works on the window's tree; busy, it refuses other work.
+    TreeWorker &worker() { return m_work; }
 
     // How a problem is shown to the user: a message box, replaceable in tests.
     std::function<void(const QString &problem)> showProblem;
@@ -63,6 +67,15 @@ public:
     // no row is chosen; with `whole`, the whole scan) on the scan thread, and puts it
     // in place of what the scan had.
     void Refresh(QAbstractItemView *grid, bool whole);
+    // Carries out an entry command on the rows chosen in `grid`: says in the status
+    // bar why it does not act (a stored scan, the worker busy, targets it does not
+    // apply to), asks its question, then runs it. False when it did not run.
+    bool RunEntryCommand(const EntryCommand &command, QAbstractItemView *grid);
+    // The actions of the removal and refresh commands, on targets already checked:
+    // the removal of `nodes` on the worker's thread; the rescan of `node`'s folder
+    // (the top when NoNode or `whole`).
+    void StartRemoval(const std::vector<NodeIndex> &nodes, bool permanently, bool readChangedAgain);
+    void RefreshEntry(NodeIndex node, bool whole);
 
 signals:
     // A scan has been shown (or a cancelled folder choice re-sorted the last one, or
@@ -138,6 +151,9 @@ private:
     // The path label in a colour that reads on the window's (again when the desktop's
     // palette changes).
     void showPathColour();
+    // The Scan, About and Help menus; the tabs and their pages.
+    void buildMenus();
+    void buildTabs();
     void buildEntryCommands();
     void btnOpenClick();
     void btnUpClick();
@@ -172,8 +188,9 @@ private:
 
     FileIcons m_icons;
     CatalogTreeModel *m_treeModel = nullptr;
-    ScanJob m_scan;
-    RemovalJob m_removal;
+    TreeWorker m_work; // before the jobs that start their work on it
+    ScanJob m_scan {m_work};
+    RemovalJob m_removal {m_work};
     bool m_shown = false;
     bool m_rememberedPlace = false; // placeOnScreen found the user's own place
     // The folder a running refresh reads again (NoNode: the running scan is a new one).

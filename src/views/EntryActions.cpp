@@ -19,15 +19,6 @@
 
 namespace {
 
-QAction *makeAction(QObject *parent, const char *icon, const QString &text, const QKeySequence &keys = {})
-{
-    auto *action = new QAction(QIcon::fromTheme(QString::fromLatin1(icon)), text, parent);
-    action->setShortcut(keys);
-    // The window's menus hold the keys; a key pressed in a dialog never reaches them.
-    action->setShortcutContext(Qt::WindowShortcut);
-    return action;
-}
-
 // The folder that holds `path`: everything before its last separator ("/" for an
 // entry of the root).
 QByteArray containingFolder(const QByteArray &path)
@@ -36,27 +27,66 @@ QByteArray containingFolder(const QByteArray &path)
     return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
+// A separator for a menu or a tool bar, before `before` (at the end when null).
+void insertSeparator(QWidget *bar, QAction *before)
+{
+    auto *separator = new QAction(bar);
+    separator->setSeparator(true);
+    bar->insertAction(before, separator);
+}
+
 } // namespace
 
-EntryActions::EntryActions(TFolvaneCtrl *ctrl, QObject *parent) : QObject(parent), m_ctrl(ctrl)
+EntryActions::EntryActions(TFolvaneCtrl *ctrl, Runner runner, QObject *parent)
+    : QObject(parent), m_ctrl(ctrl), m_runner(std::move(runner))
+{ }
+
+void EntryActions::placeIn(EntryPlace place, QWidget *bar, QAction *before)
 {
-    actOpen = makeAction(this, "document-open", QStringLiteral("&Open"));
-    actOpenContaining = makeAction(this, "folder-open", QStringLiteral("Open Containing &Folder"));
-    actCopyPath = makeAction(this, "edit-copy", QStringLiteral("&Copy Path"), QKeySequence::Copy);
-    actTrash = makeAction(this, "user-trash", QStringLiteral("Move to &Trash"), QKeySequence(Qt::Key_Delete));
-    actDelete = makeAction(
-        this, "edit-delete", QStringLiteral("&Delete Permanently"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
-    actRefresh = makeAction(this, "view-refresh", QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5));
-    actRefreshAll =
-        makeAction(this, "view-refresh", QStringLiteral("Refresh &All"), QKeySequence(Qt::CTRL | Qt::Key_F5));
-    const auto grid = [this] { return activeGrid(); };
-    connect(actOpen, &QAction::triggered, this, [this, grid] { open(grid()); });
-    connect(actOpenContaining, &QAction::triggered, this, [this, grid] { openContainingFolder(grid()); });
-    connect(actCopyPath, &QAction::triggered, this, [this, grid] { copyPaths(grid()); });
-    connect(actTrash, &QAction::triggered, this, [this, grid] { emit trashRequested(grid()); });
-    connect(actDelete, &QAction::triggered, this, [this, grid] { emit deleteRequested(grid()); });
-    connect(actRefresh, &QAction::triggered, this, [this, grid] { emit refreshRequested(grid()); });
-    connect(actRefreshAll, &QAction::triggered, this, [this] { emit refreshAllRequested(); });
+    m_places.emplace_back(place, Place {bar, before});
+}
+
+QAction *EntryActions::add(EntryCommand command)
+{
+    auto *action = new QAction(QIcon::fromTheme(command.icon), command.label, this);
+    action->setShortcut(command.keys);
+    // The window's menus hold the keys; a key pressed in a dialog never reaches them.
+    action->setShortcutContext(Qt::WindowShortcut);
+    const std::size_t index = m_rows.size();
+    m_rows.push_back(Row {std::move(command), action});
+    connect(
+        action, &QAction::triggered, this, [this, index] { m_runner(m_rows[index].command, activeGrid()); });
+    for (auto &[where, place] : m_places) {
+        if ((m_rows.back().command.places & where) != 0)
+            putIn(place, m_rows.back());
+    }
+    return action;
+}
+
+void EntryActions::putIn(Place &place, const Row &row)
+{
+    if (place.lastGroup >= 0 && place.lastGroup != row.command.group)
+        insertSeparator(place.bar, place.before);
+    place.bar->insertAction(place.before, row.action);
+    place.lastGroup = row.command.group;
+}
+
+const EntryCommand *EntryActions::command(const QString &id) const
+{
+    for (const Row &row : m_rows) {
+        if (row.command.id == id)
+            return &row.command;
+    }
+    return nullptr;
+}
+
+QAction *EntryActions::action(const QString &id) const
+{
+    for (const Row &row : m_rows) {
+        if (row.command.id == id)
+            return row.action;
+    }
+    return nullptr;
 }
 
 void EntryActions::attach(QAbstractItemView *grid)
@@ -130,14 +160,11 @@ void EntryActions::popUp(QAbstractItemView *grid, const QPoint &pos)
 {
     m_activeGrid = grid;
     QMenu menu(grid);
-    menu.addAction(actOpen);
-    menu.addAction(actOpenContaining);
-    menu.addAction(actCopyPath);
-    menu.addSeparator();
-    menu.addAction(actTrash);
-    menu.addAction(actDelete);
-    menu.addSeparator();
-    menu.addAction(actRefresh);
+    Place place {&menu};
+    for (const Row &row : m_rows) {
+        if ((row.command.places & RowMenu) != 0)
+            putIn(place, row);
+    }
     menu.exec(grid->viewport()->mapToGlobal(pos));
 }
 
@@ -151,18 +178,31 @@ std::vector<NodeIndex> EntryActions::targets(QAbstractItemView *grid) const
     return nodes;
 }
 
-void EntryActions::open(QAbstractItemView *grid)
+std::vector<NodeIndex> EntryActions::targets(const EntryCommand &command, QAbstractItemView *grid) const
 {
-    const std::vector<NodeIndex> nodes = targets(grid);
+    if (!m_ctrl->Scan())
+        return {};
+    switch (command.targets) {
+    case EntryTargets::Chosen:
+        return m_ctrl->ChosenEntries(grid);
+    case EntryTargets::ChosenOrCurrent:
+        return targets(grid);
+    case EntryTargets::WholeScan:
+        break;
+    }
+    return {m_ctrl->Scan()->top()};
+}
+
+void EntryActions::open(const std::vector<NodeIndex> &nodes)
+{
     if (nodes.empty())
         return;
     const CatalogTree &tree = *m_ctrl->Scan();
     m_ctrl->OpenPath(tree.fullPathBytes(nodes.front()), false);
 }
 
-void EntryActions::openContainingFolder(QAbstractItemView *grid)
+void EntryActions::openContainingFolder(const std::vector<NodeIndex> &nodes)
 {
-    const std::vector<NodeIndex> nodes = targets(grid);
     if (nodes.empty())
         return;
     m_ctrl->OpenPath(containingFolder(m_ctrl->Scan()->fullPathBytes(nodes.front())), true);
@@ -186,9 +226,8 @@ QMimeData *EntryActions::pathData(const std::vector<NodeIndex> &nodes) const
     return data;
 }
 
-void EntryActions::copyPaths(QAbstractItemView *grid)
+void EntryActions::copyPaths(const std::vector<NodeIndex> &nodes)
 {
-    const std::vector<NodeIndex> nodes = targets(grid);
     if (nodes.empty())
         return;
     QApplication::clipboard()->setMimeData(pathData(nodes));

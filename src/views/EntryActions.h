@@ -1,9 +1,12 @@
 #pragma once
 
 #include "CatalogTree.h"
+#include "EntryCommand.h"
 
 #include <QObject>
 
+#include <deque>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -13,15 +16,27 @@ class QPoint;
 class QAbstractItemView;
 class TFolvaneCtrl;
 
-// What the user can do with the entries chosen in a list: open them, open the folder
-// that holds them, copy their paths, move them to the trash, delete them, rescan
-// them. One set of actions serves the rows' context menu, the Edit and File menus
-// and their keys; each acts on the rows selected in the grid it is given.
+// What the user can do with the entries chosen in a list, one action per row of the
+// entry commands (EntryCommand) added: the action serves the rows' context menu, the
+// window's menus and tool bar the row names, and its keys; each acts on the rows
+// selected in the grid the user works in.
 class EntryActions : public QObject
 {
     Q_OBJECT
 public:
-    EntryActions(TFolvaneCtrl *ctrl, QObject *parent = nullptr);
+    // How a command is carried out: its refusals, question and action, on `grid`.
+    using Runner = std::function<bool(const EntryCommand &command, QAbstractItemView *grid)>;
+    EntryActions(TFolvaneCtrl *ctrl, Runner runner, QObject *parent = nullptr);
+
+    // Where the rows of `place` go in `bar` (a menu or a tool bar): before `before`, or
+    // at its end. Set before the rows are added.
+    void placeIn(EntryPlace place, QWidget *bar, QAction *before = nullptr);
+    // A command's action, in the places its row names; at any time, a later row after
+    // the others.
+    QAction *add(EntryCommand command);
+    // The command of that id and its action; null when there is none.
+    const EntryCommand *command(const QString &id) const;
+    QAction *action(const QString &id) const;
 
     // Marks `grid` as the one the user works in. Every attached grid is marked when
     // a mouse button is pressed on its rows, a key is pressed in it or it takes the
@@ -39,35 +54,22 @@ public:
     // key and Shift+F10 open it at the focused row.
     void attach(QAbstractItemView *grid);
 
-    // The entries a command acts on: the selected rows of `grid` or, when none is
-    // selected, the current folder.
+    // The entries a command of chosen rows or the current folder acts on: the selected
+    // rows of `grid` or, when none is selected, the current folder.
     std::vector<NodeIndex> targets(QAbstractItemView *grid) const;
+    // The entries `command` acts on, from the rows chosen in `grid`.
+    std::vector<NodeIndex> targets(const EntryCommand &command, QAbstractItemView *grid) const;
 
-    // Opens the first target: a file in its default application, a folder in the
+    // Opens the first of `nodes`: a file in its default application, a folder in the
     // file manager.
-    void open(QAbstractItemView *grid);
-    // Opens the folder that holds the first target, in the file manager.
-    void openContainingFolder(QAbstractItemView *grid);
-    // Puts the targets' paths on the clipboard: text, one path a line, and a
+    void open(const std::vector<NodeIndex> &nodes);
+    // Opens the folder that holds the first of `nodes`, in the file manager.
+    void openContainingFolder(const std::vector<NodeIndex> &nodes);
+    // Puts the paths of `nodes` on the clipboard: text, one path a line, and a
     // text/uri-list that keeps their exact bytes for a file manager.
-    void copyPaths(QAbstractItemView *grid);
+    void copyPaths(const std::vector<NodeIndex> &nodes);
     // The clipboard data copyPaths puts there (ownership passes to the caller).
     QMimeData *pathData(const std::vector<NodeIndex> &nodes) const;
-
-    QAction *actOpen = nullptr;
-    QAction *actOpenContaining = nullptr;
-    QAction *actCopyPath = nullptr;
-    QAction *actTrash = nullptr;
-    QAction *actDelete = nullptr;
-    QAction *actRefresh = nullptr;
-    QAction *actRefreshAll = nullptr;
-
-signals:
-    // The removal and rescan commands, for the window to run with its dialogs.
-    void trashRequested(QAbstractItemView *grid);
-    void deleteRequested(QAbstractItemView *grid);
-    void refreshRequested(QAbstractItemView *grid);
-    void refreshAllRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,7 +79,23 @@ private:
     void showMenu(QAbstractItemView *grid, const QPoint &pos);
     void popUp(QAbstractItemView *grid, const QPoint &pos);
 
+    struct Place
+    {
+        QWidget *bar = nullptr;
+        QAction *before = nullptr;
+        int lastGroup = -1; // the group of the last row put there; -1: none yet
+    };
+    struct Row
+    {
+        EntryCommand command;
+        QAction *action = nullptr;
+    };
+    void putIn(Place &place, const Row &row);
+
     TFolvaneCtrl *m_ctrl;
+    Runner m_runner;
+    std::deque<Row> m_rows; // a row stays where it is when others are added
+    std::vector<std::pair<EntryPlace, Place>> m_places;
     std::vector<QAbstractItemView *> m_grids;
     QAbstractItemView *m_activeGrid = nullptr;
 };

@@ -809,6 +809,17 @@ Statistics TFolvaneCtrl::leavingStatistics(const std::vector<NodeIndex> &parts) 
     return leaving;
 }
 
+bool TFolvaneCtrl::allBelowCurrent(const std::vector<NodeIndex> &parts) const
+{
+    return std::all_of(parts.begin(), parts.end(), [&](NodeIndex part) {
+        for (NodeIndex n = m_scan->parent(part); n != NoNode; n = m_scan->parent(n)) {
+            if (n == m_currentNode)
+                return true;
+        }
+        return false;
+    });
+}
+
 void TFolvaneCtrl::editScan(const std::vector<NodeIndex> &parts, bool replaced,
     const std::function<std::vector<NodeIndex>(CatalogTree &tree)> &edit)
 {
@@ -828,14 +839,7 @@ void TFolvaneCtrl::editScan(const std::vector<NodeIndex> &parts, bool replaced,
     // When every part lies below the current folder, which therefore stays, its
     // statistics follow by difference: what leaves and what comes is counted, not the
     // whole folder again (a second, not a millisecond, at the top of millions of files).
-    const bool byDifference =
-        m_shown == m_scan && std::all_of(parts.begin(), parts.end(), [&](NodeIndex part) {
-            for (NodeIndex n = m_scan->parent(part); n != NoNode; n = m_scan->parent(n)) {
-                if (n == m_currentNode)
-                    return true;
-            }
-            return false;
-        });
+    const bool byDifference = m_shown == m_scan && allBelowCurrent(parts);
     const Statistics leaving = byDifference ? leavingStatistics(parts) : Statistics {};
     treeModel()->editScan([&] { return edit(*m_scan); }, m_sortField,
         Qt::SortOrder(m_c.VT->property(SortOrderProperty).toInt()), m_folders);
@@ -864,6 +868,17 @@ void TFolvaneCtrl::editScan(const std::vector<NodeIndex> &parts, bool replaced,
     } else {
         m_currentNode = NoNode;
     }
+    showEditedScan(current);
+    // The Total Tree's selection followed its entries (the model's persistent
+    // indexes); its cursor goes back where it was, the lists' cursors and selections too.
+    if (const NodeIndex cursor = m_scan->successor(treeCursor); cursor != NoNode)
+        setTreeCursor(cursor, QItemSelectionModel::NoUpdate);
+    for (const auto &[list, cursor] : listCursors)
+        restoreCursor(list, cursor);
+}
+
+void TFolvaneCtrl::showEditedScan(NodeIndex current)
+{
     const QModelIndex index = treeModel()->indexOf(current);
     if (m_c.VT->currentIndex() == index) {
         ShowNode(current);
@@ -888,12 +903,6 @@ void TFolvaneCtrl::editScan(const std::vector<NodeIndex> &parts, bool replaced,
         }
         ++it;
     }
-    // The Total Tree's selection followed its entries (the model's persistent
-    // indexes); its cursor goes back where it was, the lists' cursors and selections too.
-    if (const NodeIndex cursor = m_scan->successor(treeCursor); cursor != NoNode)
-        setTreeCursor(cursor, QItemSelectionModel::NoUpdate);
-    for (const auto &[list, cursor] : listCursors)
-        restoreCursor(list, cursor);
 }
 
 void TFolvaneCtrl::OpenFocused(QAbstractItemView *grid)

@@ -235,6 +235,11 @@ private:
     void FillSliceList(QAbstractItemView *list, SliceKind kind, const QString &key);
     void showsTreeOrder(QAbstractItemView *list);
     void showTop();
+    // Whether every one of `parts` lies below the current folder.
+    bool allBelowCurrent(const std::vector<NodeIndex> &parts) const;
+    // After an edit: `current` shown (made current in the Total Tree), the drill-down
+    // lists filled again with their slices while these remain.
+    void showEditedScan(NodeIndex current);
     // Runs `edit` (which changes `parts`: removes them, or with `replaced` puts a new
     // scan in place of the one folder) and makes every view follow.
     void editScan(const std::vector<NodeIndex> &parts, bool replaced,

@@ -125,7 +125,7 @@ TEST_F(EntryCommandsTest, CopyPathPutsEveryChosenPathTextAndExactBytes)
     window->pcTotal->setCurrentIndex(1);
     select({"b\xff"});
     window->VTList->setFocus();
-    actions->actCopyPath->trigger();
+    actions->action(QStringLiteral("copy-path"))->trigger();
     const QMimeData *copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->data(QStringLiteral("text/uri-list")),
@@ -137,18 +137,19 @@ TEST_F(EntryCommandsTest, OpenAndOpenContainingFolderAskForTheExactPaths)
     EntryActions *actions = window->Actions;
     window->pcTotal->setCurrentIndex(1);
     select({"c.txt"});
-    actions->actOpen->trigger();
-    actions->actOpenContaining->trigger();
+    actions->action(QStringLiteral("open"))->trigger();
+    actions->action(QStringLiteral("open-containing"))->trigger();
     select({"b\xff"});
-    actions->actOpen->trigger();
+    actions->action(QStringLiteral("open"))->trigger();
     select({});
-    actions->actOpenContaining->trigger(); // nothing chosen: the folder above the current one
+    actions->action(QStringLiteral("open-containing"))
+        ->trigger(); // nothing chosen: the folder above the current one
     EXPECT_EQ(opened,
         (QList<QByteArray> {
             fx.at("c.txt"), fx.path(), fx.at("b\xff"), fx.path().left(fx.path().lastIndexOf('/'))}));
 
     window->Ctrl->openFolder = [](const QByteArray &) { return false; };
-    actions->actOpen->trigger();
+    actions->action(QStringLiteral("open"))->trigger();
     EXPECT_TRUE(window->SB->text().startsWith(QStringLiteral("Nothing could be started to open")))
         << window->SB->text().toStdString();
 }
@@ -196,7 +197,8 @@ TEST_F(EntryCommandsTest, KeysMoveAroundTheWindow)
             }
         });
         QTest::keyClick(window->VTList, keys.key(), keys.keyboardModifiers());
-        EXPECT_TRUE(shown.contains(window->Actions->actTrash->text())) << shown.join(u',').toStdString();
+        EXPECT_TRUE(shown.contains(window->Actions->action(QStringLiteral("trash"))->text()))
+            << shown.join(u',').toStdString();
         EXPECT_EQ(window->Ctrl->ChosenEntries(window->VTList).size(), 1u);
     }
 }
@@ -330,11 +332,11 @@ TEST_F(EntryCommandsTest, MenusHoldTheCommandsAndEveryToolButtonIsNamed)
         QAction *action;
         QKeySequence keys;
     } keys[] = {
-        {window->Actions->actCopyPath, QKeySequence::Copy},
-        {window->Actions->actTrash, QKeySequence(Qt::Key_Delete)},
-        {window->Actions->actDelete, QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
-        {window->Actions->actRefresh, QKeySequence(Qt::Key_F5)},
-        {window->Actions->actRefreshAll, QKeySequence(Qt::CTRL | Qt::Key_F5)},
+        {window->Actions->action(QStringLiteral("copy-path")), QKeySequence::Copy},
+        {window->Actions->action(QStringLiteral("trash")), QKeySequence(Qt::Key_Delete)},
+        {window->Actions->action(QStringLiteral("delete")), QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+        {window->Actions->action(QStringLiteral("refresh")), QKeySequence(Qt::Key_F5)},
+        {window->Actions->action(QStringLiteral("refresh-all")), QKeySequence(Qt::CTRL | Qt::Key_F5)},
     };
     for (const auto &k : keys)
         EXPECT_EQ(k.action->shortcut(), k.keys) << k.action->text().toStdString();
@@ -557,6 +559,111 @@ TEST_F(EntryRemovalTest, TheTreeFollowsWhatIsOnDiskAfterAnAction)
     select({"gone-later.bin"});
     EXPECT_TRUE(removeChosen(window->VTList, true));
     EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(fx.at("gone-later.bin"))));
+}
+
+} // namespace
+
+namespace {
+
+// A command added while the program runs, as a user's own command would be: it shows
+// after the others in the places it names, a separator before it, takes its keys, and
+// acts only on the entries it applies to, asking first when it has a question.
+TEST_F(EntryCommandsTest, ACommandAddedLaterIsOneRowAndItsAction)
+{
+    std::vector<std::vector<NodeIndex>> ran;
+    QStringList asked;
+    bool answer = false;
+    window->confirmRemoval = [&](const QString &question) {
+        asked << question;
+        return answer;
+    };
+    EntryCommand files;
+    files.id = QStringLiteral("count-files");
+    files.label = QStringLiteral("Co&unt Files");
+    files.keys = QKeySequence(Qt::CTRL | Qt::Key_U);
+    files.appliesTo = FileEntries;
+    files.targets = EntryTargets::Chosen;
+    files.question = [](const CatalogTree &, const std::vector<NodeIndex> &nodes) {
+        return QStringLiteral("Count %1?").arg(nodes.size());
+    };
+    files.group = 3;
+    files.nothingChosen = QStringLiteral("Choose the files first");
+    files.run = [&](QAbstractItemView *, const std::vector<NodeIndex> &nodes) { ran.push_back(nodes); };
+    QAction *action = window->Actions->add(files);
+    ASSERT_EQ(window->Actions->action(QStringLiteral("count-files")), action);
+    EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
+
+    // Places: the Edit menu and the rows' menu end with a separator and the new row;
+    // the File menu, which it does not name, is as it was.
+    const auto texts = [](const QList<QAction *> &actions) {
+        QStringList list;
+        for (QAction *a : actions)
+            list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return list;
+    };
+    QStringList edit;
+    QStringList file;
+    for (QAction *menu : window->menuBar()->actions()) {
+        if (menu->text() == QStringLiteral("&Edit"))
+            edit = texts(menu->menu()->actions());
+        if (menu->text() == QStringLiteral("&File"))
+            file = texts(menu->menu()->actions());
+    }
+    EXPECT_EQ(edit,
+        (QStringList {"&Open", "Open Containing &Folder", "&Copy Path", "-", "Move to &Trash",
+            "&Delete Permanently", "-", "Co&unt Files"}));
+    EXPECT_FALSE(file.contains(QStringLiteral("Co&unt Files")));
+    QStringList rows;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            rows = texts(menu->actions());
+            menu->close();
+        }
+    });
+    window->pcTotal->setCurrentIndex(1);
+    window->VTList->setFocus();
+    window->VTList->setCurrentIndex(list()->index(0, 0));
+    QTest::keyClick(window->VTList, Qt::Key_Menu);
+    EXPECT_EQ(rows,
+        (QStringList {"&Open", "Open Containing &Folder", "&Copy Path", "-", "Move to &Trash",
+            "&Delete Permanently", "-", "&Refresh", "-", "Co&unt Files"}));
+
+    // Refused where it does not apply, asked first where it does.
+    const struct
+    {
+        std::initializer_list<const char *> rows;
+        bool yes;
+        QString status; // empty: it ran
+    } cases[] = {
+        {{}, true, QStringLiteral("Choose the files first")},
+        {{"a", "c.txt"}, true, QStringLiteral("Count Files does not act on folders")},
+        {{"c.txt"}, false, QStringLiteral("-")},
+        {{"c.txt"}, true, QString()},
+    };
+    for (const auto &c : cases) {
+        select(c.rows);
+        window->SB->setText(QStringLiteral("-"));
+        answer = c.yes;
+        asked.clear();
+        ran.clear();
+        action->trigger();
+        EXPECT_EQ(window->SB->text(), c.status.isEmpty() ? QStringLiteral("-") : c.status);
+        EXPECT_EQ(ran.size(), c.status.isEmpty() ? 1u : 0u);
+        EXPECT_EQ(asked.size(), c.status == QStringLiteral("-") || c.status.isEmpty() ? 1 : 0);
+    }
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(tree().nameBytes(ran.front().front()), "c.txt");
+
+    // The scanned folder itself, for a command that does not apply to it.
+    EntryCommand top = files;
+    top.id = QStringLiteral("count-top");
+    top.label = QStringLiteral("Count &Below");
+    top.keys = {};
+    top.appliesTo = FolderEntries;
+    top.targets = EntryTargets::WholeScan;
+    top.question = nullptr;
+    window->Actions->add(top)->trigger();
+    EXPECT_EQ(window->SB->text(), QStringLiteral("Count Below does not act on the scanned folder"));
 }
 
 } // namespace

@@ -205,8 +205,8 @@ TEST_F(EntrySelectionTest, EveryListActsOnTheRowsShownSelected)
         EXPECT_EQ(confirmed(), paths({"videos/big2.mkv", "videos/big3.mkv"}));
         EXPECT_EQ(copied(), paths({"videos/big2.mkv", "videos/big3.mkv"}));
         opened.clear();
-        window->Actions->actOpen->trigger();
-        window->Actions->actOpenContaining->trigger();
+        window->Actions->action(QStringLiteral("open"))->trigger();
+        window->Actions->action(QStringLiteral("open-containing"))->trigger();
         EXPECT_EQ(opened, (QList<QByteArray> {fx.at("videos/big2.mkv"), fx.at("videos")}));
     }
     EXPECT_TRUE(QFileInfo::exists(QString::fromUtf8(fx.at("videos/big1.mkv"))));
@@ -224,13 +224,13 @@ TEST_F(EntrySelectionTest, RowsClickedWhileAnotherWindowIsActiveAreTheTarget)
     doubleClick(window->VTList, "videos");
     click(window->VTList, "videos/big1.mkv");
     click(window->VTList, "videos/big2.mkv", Qt::ShiftModifier);
-    window->Actions->actDelete->trigger();
+    window->Actions->action(QStringLiteral("delete"))->trigger();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_NE(questions[0].toStdString().find(
                   "\n\n" + paths({"videos/big1.mkv", "videos/big2.mkv"}) + "\n\nThey cannot be recovered."),
         std::string::npos)
         << questions[0].toStdString();
-    window->Actions->actCopyPath->trigger();
+    window->Actions->action(QStringLiteral("copy-path"))->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), paths({"videos/big1.mkv", "videos/big2.mkv"}));
 }
 
