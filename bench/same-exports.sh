@@ -1,20 +1,21 @@
 #!/bin/bash
 # Checks that two builds of folvane-cli export byte for byte the same: every export
 # format, with and without --count-links-once, under a few sort orders, scan files
-# written, read back, merged and compared, on the benchmark tree of run.sh and on a
-# hostile tree (names of any bytes, a 300-level chain, symbolic and hard links, a
-# FIFO, sparse files, unreadable folders). Prints one line per comparison and
+# written, read back, merged and compared, on the benchmark tree and on a hostile
+# tree (names of any bytes, a 300-level chain, symbolic and hard links, a FIFO,
+# sparse files, unreadable folders). Prints one line per comparison and
 # "N of M identical"; exits 1 when any differ.
 #
 #   bench/same-exports.sh OLD_CLI NEW_CLI [WORKDIR]
 #
-# WORKDIR (default $FOLVANE_BENCH_DIR/same) holds the hostile tree, the shared scan
-# files and the outputs of both builds (old/ and new/); outputs that differ are kept
-# there, identical ones removed. The benchmark tree is run.sh's, reused when made.
+# WORKDIR (default $FOLVANE_BENCH_DIR/same) holds the trees, the scan files both
+# builds open and the outputs of each (old/ and new/); outputs that differ are kept
+# there, identical ones removed. The trees are made once and reused.
 #
 # Settings (environment):
 #   FOLVANE_SAME_TREES   which trees (default "bench hostile")
 #   FOLVANE_SAME_ENTRIES entries of the benchmark tree (default 300000)
+#   FOLVANE_SAME_FORMATS export formats (default "html text csv xml xlsx")
 #   FOLVANE_SAME_KEEP    1: keep the identical outputs as well
 #   FOLVANE_MAKE_TREE    the tree generator to use instead of building one
 #   FOLVANE_BENCH_DIR, FOLVANE_BENCH_SEED, FOLVANE_BENCH_BUILD as for run.sh
@@ -22,6 +23,16 @@
 # What may differ and is not compared: the time a workbook records as its creation
 # and modification (docProps/core.xml), the "timestamp" in a scan file's header (the
 # moment it was written), and the seconds in the summary line on standard error.
+#
+# The clock: the age classes (XML's *AgeRange, 1 day to 1 year) count from the moment
+# a run finishes its tree, so an entry whose age crosses a bound between the two
+# builds' runs would differ. Hence the benchmark tree is run.sh's (same seed, shape,
+# names and sizes) with its times in the five years to 2015 instead of to 2026, and
+# the hostile tree's times are set far in the past or future. What is left: the
+# folders' access times, which the first scan moves to now (relatime; a scan before
+# the comparisons does that), and the entries' birth times, which no one can set:
+# both stay in the class "one day" unless a run overlaps 1, 3, 7, 30 or 365 days
+# after the tree was made (its .made file has that time).
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -68,14 +79,18 @@ make_tree_program() {
     fi
 }
 
+# The benchmark tree of run.sh with its times moved back: from 2010 to 2015 instead
+# of the five years to 2026, so no age nears a class bound during a run.
+BENCH_NOW=1420070400 # 2015-01-01 UTC
+
 bench_tree() {
-    local tree=$DIR/tree-$ENTRIES-s$SEED
+    local tree=$WORK/tree-$ENTRIES-s$SEED-now$BENCH_NOW
     if [ ! -f "$tree.made" ]; then
         local generator
         generator=$(make_tree_program)
         rm -rf "$tree"
         log "making $tree"
-        "$generator" --entries "$ENTRIES" --seed "$SEED" "$tree" >"$tree.tmp"
+        "$generator" --entries "$ENTRIES" --seed "$SEED" --now "$BENCH_NOW" "$tree" >"$tree.tmp"
         mv "$tree.tmp" "$tree.made"
     fi
     echo "$tree"
@@ -373,7 +388,7 @@ made_up_earlier_scan() {
          { print }' "$1" >"$2"
 }
 
-FORMATS="html text csv xml xlsx"
+FORMATS=${FOLVANE_SAME_FORMATS:-html text csv xml xlsx}
 # Sort column and its option, if any.
 SORTS=("File Name|" "File Size|--descending" "Write Time|--mixed")
 
@@ -413,6 +428,8 @@ run_tree() {
     done
     export_pair "$label-scan-links-once.csv" "$@" --count-links-once --format csv "$tree"
     export_pair "$label-scan-one-thread.csv" "$@" --threads 1 --format csv "$tree"
+    # Many ties (equal times): the order among them must not depend on the threads.
+    export_pair "$label-scan-write-time--mixed.csv" "$@" --sort "Write Time" --mixed --format csv "$tree"
 
     # Scan files: written by each build, read back by it and saved and exported again,
     # merged, compared.
