@@ -242,7 +242,7 @@ hostile_tree() {
     if [ ! -f "$tree.made" ]; then
         log "making $tree"
         make_hostile "$tree" "$WORK/outside"
-        find "$tree" -mindepth 1 2>/dev/null | wc -l >"$tree.made"
+        { find "$tree" -mindepth 1 2>/dev/null || true; } | wc -l >"$tree.made" # entries made
     fi
     [ "$(id -u)" -ne 0 ] || log "note: as root the locked and unsearchable folders are read all the same"
     echo "$tree"
