@@ -70,7 +70,7 @@ const HardLink *NodeExtras::hardLink(NodeIndex i) const
 void NodeExtras::order()
 {
     if (!m_linksOrdered || !std::is_sorted(m_hardLinks.begin(), m_hardLinks.end(), byNode))
-        std::stable_sort(m_hardLinks.begin(), m_hardLinks.end(), byNode);
+        std::sort(m_hardLinks.begin(), m_hardLinks.end(), byNode); // in place: edits call it
     m_linksOrdered = true;
 }
 
