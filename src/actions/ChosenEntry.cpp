@@ -102,17 +102,28 @@ void ChosenEntry::check(const CatalogTree &tree, NodeIndex node, Use use)
     if (!openTop(tree))
         return;
     if (node == tree.top()) {
-        if (::statx(m_folder.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &m_status) != 0) {
-            refuse(State::Failed, SafeFile::reason(errno), errno);
-            return;
-        }
-        // A description of its own: the reader's listing position is not the holder's.
-        m_self.reset(::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!m_self.isOpen())
-            refuse(State::Failed, SafeFile::reason(errno), errno);
+        openTopItself();
         return;
     }
+    if (openHolder(tree, node) && examine(tree, node, identity) && isFolder())
+        checkFolder(identity, use);
+}
 
+bool ChosenEntry::openTopItself()
+{
+    if (::statx(m_folder.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &m_status) != 0)
+        return refuse(State::Failed, SafeFile::reason(errno), errno);
+    // A description of its own: the reader's listing position is not the holder's.
+    m_self.reset(::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_self.isOpen())
+        return refuse(State::Failed, SafeFile::reason(errno), errno);
+    return true;
+}
+
+// From the top, opens each folder on the way down to the one holding `node`, each
+// checked to be the folder the scan found.
+bool ChosenEntry::openHolder(const CatalogTree &tree, NodeIndex node)
+{
     std::vector<NodeIndex> chain;
     for (NodeIndex n = tree.parent(node); n != tree.top(); n = tree.parent(n))
         chain.push_back(n);
@@ -120,35 +131,37 @@ void ChosenEntry::check(const CatalogTree &tree, NodeIndex node, Use use)
         Descriptor next(openFolderAt(m_folder.get(), tree.nameBytes(*it).toByteArray().constData()));
         const int error = errno;
         const QString folder = EscapedPath(tree, *it);
-        if (!next.isOpen() && !isAbsence(error)) {
-            refuse(State::Failed, SafeFile::reason(error), error);
-            return;
-        }
-        if (!next.isOpen() || !isSameFolder(next.get(), tree.identity(*it))) {
-            refuse(State::Unreachable,
+        if (!next.isOpen() && !isAbsence(error))
+            return refuse(State::Failed, SafeFile::reason(error), error);
+        if (!next.isOpen() || !isSameFolder(next.get(), tree.identity(*it)))
+            return refuse(State::Unreachable,
                 QStringLiteral("its folder %1 is no longer the folder the scan found").arg(folder));
-            return;
-        }
         m_folder = std::move(next);
     }
+    return true;
+}
 
+// Whether the entry in its holder is still the one the scan found.
+bool ChosenEntry::examine(const CatalogTree &tree, NodeIndex node, const EntryIdentity &identity)
+{
     if (::statx(m_folder.get(), m_name.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
             STATX_TYPE | STATX_INO, &m_status)
         != 0) {
         const int error = errno;
         if (error == ENOENT)
-            refuse(State::Gone, QStringLiteral("it no longer exists"));
-        else
-            refuse(State::Failed, SafeFile::reason(error), error);
-        return;
+            return refuse(State::Gone, QStringLiteral("it no longer exists"));
+        return refuse(State::Failed, SafeFile::reason(error), error);
     }
     if (std::uint64_t(device()) != identity.device || std::uint64_t(inode()) != identity.inode
-        || tree.isFolder(node) != isFolder()) {
-        refuse(State::Changed, NotWhatScanFound);
-        return;
-    }
-    if (!isFolder())
-        return;
+        || tree.isFolder(node) != isFolder())
+        return refuse(State::Changed, NotWhatScanFound);
+    return true;
+}
+
+// A folder to remove has no file system mounted on or below it; one to read is
+// opened, and checked once more.
+void ChosenEntry::checkFolder(const EntryIdentity &identity, Use use)
+{
     const bool mountRoot = (m_status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
         && (m_status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     struct stat holder;

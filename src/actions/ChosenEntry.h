@@ -55,6 +55,10 @@ public:
 private:
     void check(const CatalogTree &tree, NodeIndex node, Use use);
     bool openTop(const CatalogTree &tree);
+    bool openTopItself();
+    bool openHolder(const CatalogTree &tree, NodeIndex node);
+    bool examine(const CatalogTree &tree, NodeIndex node, const EntryIdentity &identity);
+    void checkFolder(const EntryIdentity &identity, Use use);
     bool refuse(State state, const QString &reason, int error = 0);
 
     QByteArray m_path;

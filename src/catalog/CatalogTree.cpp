@@ -128,49 +128,11 @@ NodeIndex CatalogTree::removeLeaves(const std::vector<NodeIndex> &leaves, NodeIn
             d.firstChild = d.childCount == 0 ? NoNode : d.firstChild - firstGone;
         }
         m_nodes[i - removed] = d;
-        if (i < m_deviceIds.size()) {
-            m_inodes[i - removed] = m_inodes[i];
-            m_deviceIds[i - removed] = m_deviceIds[i];
-        }
     }
     m_nodes.shrink(m_nodes.size() - leaves.size());
-    if (m_deviceIds.size() > m_nodes.size()) {
-        m_inodes.shrink(m_nodes.size());
-        m_deviceIds.shrink(m_nodes.size());
-    }
-    for (auto &entry : m_unreadable)
-        entry.first -= before(entry.first);
-    for (HardLink &link : m_hardLinks)
-        link.node -= before(link.node);
+    m_extras.renumber([&leaves](NodeIndex i) { return !std::binary_search(leaves.begin(), leaves.end(), i); },
+        [&before](NodeIndex i) { return i - before(i); }, m_nodes.size());
     return follow == NoNode ? NoNode : follow - before(follow);
-}
-
-void CatalogTree::setIdentity(NodeIndex i, EntryIdentity identity)
-{
-    std::uint16_t id = 0;
-    if (identity.known()) {
-        const auto at = std::find(m_devices.begin(), m_devices.end(), identity.device);
-        if (at != m_devices.end()) {
-            id = std::uint16_t(at - m_devices.begin() + 1);
-        } else if (m_devices.size() < 0xFFFF) {
-            m_devices.push_back(identity.device);
-            id = std::uint16_t(m_devices.size());
-        }
-        // Past the table's room the entry has no identity, and no action reaches it.
-    }
-    while (m_deviceIds.size() <= i) {
-        m_inodes.emplaceBack();
-        m_deviceIds.emplaceBack();
-    }
-    m_inodes[i] = id != 0 ? identity.inode : 0;
-    m_deviceIds[i] = id;
-}
-
-EntryIdentity CatalogTree::identity(NodeIndex i) const
-{
-    if (i >= m_deviceIds.size() || m_deviceIds[i] == 0)
-        return {};
-    return {m_devices[m_deviceIds[i] - 1], m_inodes[i]};
 }
 
 void CatalogTree::markUnreadable(NodeIndex i, int error)
@@ -179,22 +141,30 @@ void CatalogTree::markUnreadable(NodeIndex i, int error)
     if (n.has(CatalogNodeData::Unreadable))
         return;
     n.set(CatalogNodeData::Unreadable);
-    const auto at = std::lower_bound(m_unreadable.begin(), m_unreadable.end(), std::pair(i, 0));
-    m_unreadable.emplace(at, i, error);
+    m_extras.markUnreadable(i, error);
 }
 
 int CatalogTree::unreadableError(NodeIndex i) const
 {
     if (!m_nodes[i].has(CatalogNodeData::Unreadable))
         return 0;
-    const auto &list = isRetired(i) ? m_retiredUnreadable : m_unreadable;
-    const auto at = std::lower_bound(list.begin(), list.end(), std::pair(i, 0));
-    return at != list.end() && at->first == i ? at->second : 0;
+    return m_extras.unreadableError(i, isRetired(i));
+}
+
+void CatalogTree::copyFacts(NodeIndex to, const CatalogTree &source, NodeIndex from)
+{
+    m_extras.copy(to, source.m_extras, from);
+    // The mark goes with the reason: a copied node's flags may say otherwise.
+    if (source.unreadableError(from) != 0)
+        m_nodes[to].set(CatalogNodeData::Unreadable);
+    else
+        m_nodes[to].clear(CatalogNodeData::Unreadable);
 }
 
 void CatalogTree::setPercentageTotal(double total)
 {
     m_percentageTotal = total;
+    m_extras.order();
 }
 
 void CatalogTree::setClassification(RangeClassification classification)

@@ -2,6 +2,7 @@
 
 #include "ByteArena.h"
 #include "ChunkedArray.h"
+#include "NodeExtras.h"
 #include "ScanComparison.h"
 
 #include <QByteArray>
@@ -14,9 +15,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-using NodeIndex = std::uint32_t;
-inline constexpr NodeIndex NoNode = 0xFFFFFFFFu;
 
 // A folder total that reached this value stopped counting there: no single file can
 // be this large (sizes are signed 64-bit on Linux), so the value marks the total as
@@ -85,28 +83,6 @@ public:
     std::uint16_t nameLength = 0;
 };
 static_assert(sizeof(CatalogNodeData) <= 64, "a node should stay at 64 bytes");
-
-// A file of several hard links as the scan met it: the numbers that tell its links
-// apart from other files, and how many links it has (0: not known).
-struct HardLink
-{
-    NodeIndex node;
-    std::uint32_t links;
-    std::uint64_t device;
-    std::uint64_t inode;
-};
-
-// What the file system calls an entry: its device and inode number, which neither a
-// rename nor an entry put in its place keeps. Not known (both 0) for a tree read from
-// a scan file and for an entry the scan could not examine.
-struct EntryIdentity
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-
-    bool known() const { return device != 0 || inode != 0; }
-    bool operator==(const EntryIdentity &) const = default;
-};
 
 // The three time stamps of a record, in the order of the age range fields.
 enum class TimeKind : std::uint8_t {
@@ -177,7 +153,7 @@ public:
     // the folders of the tree as it stands, without retired slots.
     void markUnreadable(NodeIndex i, int error);
     int unreadableError(NodeIndex i) const;
-    const std::vector<std::pair<NodeIndex, int>> &unreadableFolders() const { return m_unreadable; }
+    const std::vector<std::pair<NodeIndex, int>> &unreadableFolders() const { return m_extras.unreadable(); }
 
     // The node's name; for the top node, the scanned path exactly as passed.
     QByteArrayView nameBytes(NodeIndex i) const;
@@ -228,7 +204,8 @@ public:
     std::size_t retiredCount() const { return m_retiredCount; }
 
     // Set by FillPercentages: the reference total of SizePercentage and the
-    // presence of SizePercentage and FileCount.
+    // presence of SizePercentage and FileCount. Setting it also orders the side facts
+    // for look-up (NodeExtras::order), as the tree is finished.
     void setPercentageTotal(double total);
     bool hasPercentages() const { return m_percentageTotal.has_value(); }
     double percentageTotal() const { return m_percentageTotal.value_or(0.0); }
@@ -273,37 +250,43 @@ public:
     // names, paths, sizes and time stamps: what exports of millions of rows write.
     void appendFieldUtf8(NodeIndex i, int field, std::optional<double> listTotal, std::string &out) const;
 
-    // Files of several hard links (folders have none), by the slot their entry had
-    // when the scan or the scan file gave it (successor() says where each lives after
-    // an edit), in no particular order: a scan file records them, so that the tools
-    // that read it can count each file once. Kept beside the nodes, 24 bytes a link.
-    void addHardLink(const HardLink &link) { m_hardLinks.push_back(link); }
-    const std::vector<HardLink> &hardLinks() const { return m_hardLinks; }
+    // Files of several hard links (folders have none), by the node their entry lives
+    // at (successor() of the node gives it too), ordered by node once the tree is
+    // finished: a scan file records them, so that the tools that read it can count
+    // each file once. Kept beside the nodes (NodeExtras), 24 bytes a link.
+    void addHardLink(const HardLink &link) { m_extras.addHardLink(link); }
+    const std::vector<HardLink> &hardLinks() const { return m_extras.hardLinks(); }
+    const HardLink *hardLink(NodeIndex i) const { return m_extras.hardLink(i); }
 
     // The identity the scan found each entry with, so that an action on an entry can
-    // check it acts on that very entry. Kept beside the nodes, 10 bytes a node once
-    // one is set (an inode number, and the device as a number in a small table of the
-    // tree's devices), none in a tree that sets none. setIdentity may be called in any
-    // order, after the node was appended.
-    void setIdentity(NodeIndex i, EntryIdentity identity);
-    EntryIdentity identity(NodeIndex i) const;
+    // check it acts on that very entry. Kept beside the nodes (NodeExtras), 10 bytes a
+    // node once one is set (an inode number, and the device as a number in a small
+    // table of the tree's devices), none in a tree that sets none. setIdentity may be
+    // called in any order, after the node was appended.
+    void setIdentity(NodeIndex i, EntryIdentity identity) { m_extras.setIdentity(i, identity); }
+    EntryIdentity identity(NodeIndex i) const { return m_extras.identity(i); }
     // Whether the tree holds the identities of the entries a scan found (not a tree
     // read from a scan file): what it shows is on this machine's disks.
     bool hasIdentities() const { return identity(top()).known(); }
 
     // The comparison with an earlier scan this tree was made by (ScanComparison), or
     // null for a tree of one scan.
-    void setComparison(std::shared_ptr<const ScanComparison> comparison)
+    void setComparison(ScanComparison comparison) { m_extras.setComparison(std::move(comparison)); }
+    void setComparison(const std::shared_ptr<const ScanComparison> &comparison)
     {
-        m_comparison = std::move(comparison);
+        m_extras.setComparison(comparison ? *comparison : ScanComparison());
     }
-    const ScanComparison *comparison() const { return m_comparison.get(); }
+    const ScanComparison *comparison() const { return m_extras.comparison(); }
+
+    // Every side fact of node `from` of `source` (NodeExtras) becomes node `to`'s,
+    // with its unreadable mark: what every copy of an entry from one tree to another
+    // calls, beside copying the node's own data.
+    void copyFacts(NodeIndex to, const CatalogTree &source, NodeIndex from);
 
     // Heap bytes held by nodes and names (for memory figures).
     std::size_t memoryBytes() const
     {
-        return m_nodes.memoryBytes() + m_names.memoryBytes() + m_inodes.memoryBytes()
-            + m_deviceIds.memoryBytes();
+        return m_nodes.memoryBytes() + m_names.memoryBytes() + m_extras.memoryBytes();
     }
 
 private:
@@ -311,25 +294,33 @@ private:
     ByteArena m_names;
     QByteArray m_topPath;
     std::optional<double> m_percentageTotal;
-    std::vector<std::pair<NodeIndex, int>> m_unreadable; // sorted by node
-    std::vector<std::pair<NodeIndex, int>> m_retiredUnreadable; // sorted by node
     std::size_t m_retiredCount = 0;
     RangeClassification m_classification;
-    std::shared_ptr<const ScanComparison> m_comparison;
-    std::vector<HardLink> m_hardLinks;
-    ChunkedArray<std::uint64_t, 16> m_inodes; // by node, as far as identities were set
-    ChunkedArray<std::uint16_t, 16> m_deviceIds; // 1 + position in m_devices; 0: not known
-    std::vector<std::uint64_t> m_devices;
+    NodeExtras m_extras; // every side fact of the nodes
 
     // What edits share (CatalogTreeEdits.cpp).
-    void retire(NodeIndex slot, NodeIndex successor);
-    void moveUnreadable(NodeIndex from, NodeIndex to);
-    void reserveUnreadable(std::size_t more);
-    // Makes the identities reach `count` nodes, when the tree keeps any: what an edit
-    // calls before the part that must not allocate.
-    void reserveIdentities(std::size_t count);
-    // Copies the identity of `from` in `source` to `to` (reserved before).
-    void copyIdentity(NodeIndex to, const CatalogTree &source, NodeIndex from);
+    // Retires `slot`; its entry lives at `successor` now (NoNode: removed or replaced),
+    // and its side facts go with it (NodeExtras::move).
+    void retire(NodeIndex slot, NodeIndex successor, bool factsFollow);
+    // The steps of removeEntries.
+    std::vector<NodeIndex> topmostOf(const std::vector<NodeIndex> &nodes) const;
+    struct RemovalRoom
+    {
+        std::size_t moving = 0; // entries that stay beside those removed
+        std::size_t below = 0; // entries removed, with all below them
+        std::size_t parents = 0;
+    };
+    RemovalRoom measureRemoval(const std::vector<NodeIndex> &gone) const;
+    void retireSubtree(NodeIndex node, std::vector<NodeIndex> &pending);
+    void regroupChildren(NodeIndex parent, std::int64_t removed, std::uint64_t removedDisk);
+    // The steps of replaceFolder (CatalogTreeEdits.cpp).
+    struct Incoming;
+    struct Replacement;
+    Replacement takeIncoming(NodeIndex folder, const CatalogTree &fresh) const;
+    std::vector<std::pair<NodeIndex, NodeIndex>> matchOld(
+        NodeIndex folder, const CatalogTree &fresh, const Replacement &r) const;
+    void appendIncoming(const CatalogTree &fresh, const Replacement &r);
+    void takeTopData(NodeIndex folder, const CatalogTree &fresh);
     struct Totals
     {
         std::uint64_t size;

@@ -13,27 +13,10 @@
 
 namespace {
 
-using UnreadableList = std::vector<std::pair<NodeIndex, int>>;
-
 std::uint64_t addSizes(std::uint64_t a, std::uint64_t b)
 {
     std::uint64_t sum = 0;
     return __builtin_add_overflow(a, b, &sum) ? SaturatedSize : sum;
-}
-
-UnreadableList::iterator findIn(UnreadableList &list, NodeIndex node)
-{
-    const auto at =
-        std::lower_bound(list.begin(), list.end(), std::pair(node, std::numeric_limits<int>::min()));
-    return at != list.end() && at->first == node ? at : list.end();
-}
-
-// Within the capacity reserved before, so it allocates nothing.
-void insertInto(UnreadableList &list, NodeIndex node, int error)
-{
-    const auto at =
-        std::lower_bound(list.begin(), list.end(), std::pair(node, std::numeric_limits<int>::min()));
-    list.emplace(at, node, error);
 }
 
 std::string_view viewOf(QByteArrayView bytes)
@@ -56,69 +39,13 @@ NodeIndex CatalogTree::successor(NodeIndex old) const
     return old;
 }
 
-void CatalogTree::retire(NodeIndex slot, NodeIndex successor)
+void CatalogTree::retire(NodeIndex slot, NodeIndex successor, bool factsFollow)
 {
+    m_extras.move(slot, factsFollow ? successor : NoNode);
     CatalogNodeData &n = m_nodes[slot];
-    if (n.has(CatalogNodeData::Unreadable))
-        moveUnreadable(slot, NoNode);
     n.childCount = 0;
     n.firstChild = successor == NoNode ? slot : successor;
     ++m_retiredCount;
-}
-
-// The reason of unreadable folder `from`, about to be retired, goes with the retired
-// slots (its rows still show it) and, when `to` is given, to the slot its entry
-// moves to.
-void CatalogTree::moveUnreadable(NodeIndex from, NodeIndex to)
-{
-    const auto at = findIn(m_unreadable, from);
-    if (at == m_unreadable.end())
-        return;
-    const int error = at->second;
-    m_unreadable.erase(at);
-    insertInto(m_retiredUnreadable, from, error);
-    if (to != NoNode)
-        insertInto(m_unreadable, to, error);
-}
-
-void CatalogTree::reserveIdentities(std::size_t count)
-{
-    if (m_deviceIds.size() == 0)
-        return;
-    m_inodes.reserve(count);
-    m_deviceIds.reserve(count);
-    while (m_deviceIds.size() < m_nodes.size()) {
-        m_inodes.emplaceBack();
-        m_deviceIds.emplaceBack();
-    }
-}
-
-void CatalogTree::copyIdentity(NodeIndex to, const CatalogTree &source, NodeIndex from)
-{
-    if (m_deviceIds.size() == 0)
-        return;
-    while (m_deviceIds.size() <= to) {
-        m_inodes.emplaceBack();
-        m_deviceIds.emplaceBack();
-    }
-    std::uint16_t id = 0;
-    if (from < source.m_deviceIds.size() && source.m_deviceIds[from] != 0) {
-        id = source.m_deviceIds[from];
-        if (&source != this) {
-            // The device is in this tree's table already (replaceFolder adds them first).
-            const auto at =
-                std::find(m_devices.begin(), m_devices.end(), source.m_devices[std::size_t(id - 1)]);
-            id = at != m_devices.end() ? std::uint16_t(at - m_devices.begin() + 1) : 0;
-        }
-    }
-    m_inodes[to] = id != 0 ? source.m_inodes[from] : 0;
-    m_deviceIds[to] = id;
-}
-
-void CatalogTree::reserveUnreadable(std::size_t more)
-{
-    m_unreadable.reserve(m_unreadable.size() + more);
-    m_retiredUnreadable.reserve(m_retiredUnreadable.size() + more);
 }
 
 // `changed` has its new sizes and count; its ancestors follow. A folder's total is the
@@ -149,10 +76,10 @@ void CatalogTree::resizeAncestors(NodeIndex changed, Totals old, std::int64_t co
         m_percentageTotal = double(m_nodes[0].size);
 }
 
-std::vector<NodeIndex> CatalogTree::removeEntries(const std::vector<NodeIndex> &nodes)
+// The nodes to take out: those of `nodes` that can be, without those below another
+// of them, grouped by parent.
+std::vector<NodeIndex> CatalogTree::topmostOf(const std::vector<NodeIndex> &nodes) const
 {
-    if (!hasPercentages())
-        throw std::logic_error("only a finished tree can be edited");
     std::vector<NodeIndex> chosen;
     chosen.reserve(nodes.size());
     for (const NodeIndex n : nodes) {
@@ -178,28 +105,85 @@ std::vector<NodeIndex> CatalogTree::removeEntries(const std::vector<NodeIndex> &
     std::sort(gone.begin(), gone.end(), [this](NodeIndex a, NodeIndex b) {
         return std::pair(m_nodes[a].parent, a) < std::pair(m_nodes[b].parent, b);
     });
+    return gone;
+}
 
-    std::size_t moving = 0;
-    std::size_t below = 0;
-    std::size_t parents = 0;
+CatalogTree::RemovalRoom CatalogTree::measureRemoval(const std::vector<NodeIndex> &gone) const
+{
+    RemovalRoom room;
     for (std::size_t i = 0; i < gone.size();) {
         const NodeIndex parent = m_nodes[gone[i]].parent;
         std::size_t j = i;
         while (j < gone.size() && m_nodes[gone[j]].parent == parent)
-            below += m_nodes[gone[j++]].subtreeCount;
-        moving += m_nodes[parent].childCount - (j - i);
-        ++parents;
+            room.below += m_nodes[gone[j++]].subtreeCount;
+        room.moving += m_nodes[parent].childCount - (j - i);
+        ++room.parents;
         i = j;
     }
-    if (m_nodes.size() + moving >= NoNode)
+    return room;
+}
+
+// Retires `node` and everything below it; `pending` has the room for them all.
+void CatalogTree::retireSubtree(NodeIndex node, std::vector<NodeIndex> &pending)
+{
+    pending.push_back(node);
+    while (!pending.empty()) {
+        const NodeIndex n = pending.back();
+        pending.pop_back();
+        const CatalogNodeData &d = m_nodes[n];
+        for (std::uint32_t r = 0; r < d.childCount; ++r)
+            pending.push_back(d.firstChild + r);
+        retire(n, NoNode, false);
+    }
+}
+
+// The children of `parent` that stay, some of them retired just before, move to a
+// new block at the end, with their facts; the figures of `parent` and its ancestors
+// lose the `removed` entries and `removedDisk` bytes on disk.
+void CatalogTree::regroupChildren(NodeIndex parent, std::int64_t removed, std::uint64_t removedDisk)
+{
+    CatalogNodeData &p = m_nodes[parent];
+    const Totals old {p.size, p.diskSize};
+    const auto first = NodeIndex(m_nodes.size());
+    std::uint32_t kept = 0;
+    std::uint64_t size = 0;
+    for (std::uint32_t r = 0; r < p.childCount; ++r) {
+        const NodeIndex from = p.firstChild + r;
+        if (isRetired(from))
+            continue;
+        const auto to = NodeIndex(m_nodes.size());
+        CatalogNodeData &moved = m_nodes.emplaceBack();
+        moved = m_nodes[from];
+        for (std::uint32_t c = 0; c < moved.childCount; ++c)
+            m_nodes[moved.firstChild + c].parent = to;
+        retire(from, to, true);
+        size = addSizes(size, moved.size);
+        ++kept;
+    }
+    p.firstChild = kept == 0 ? NoNode : first;
+    p.childCount = kept;
+    p.size = size;
+    // The folder keeps its own blocks; what went takes its own along.
+    if (p.diskSize != SaturatedSize)
+        p.diskSize -= std::min(p.diskSize, removedDisk);
+    p.subtreeCount = std::uint32_t(std::int64_t(p.subtreeCount) - removed);
+    resizeAncestors(parent, old, -removed);
+}
+
+std::vector<NodeIndex> CatalogTree::removeEntries(const std::vector<NodeIndex> &nodes)
+{
+    if (!hasPercentages())
+        throw std::logic_error("only a finished tree can be edited");
+    const std::vector<NodeIndex> gone = topmostOf(nodes);
+    const RemovalRoom room = measureRemoval(gone);
+    if (m_nodes.size() + room.moving >= NoNode)
         throw std::length_error("catalog tree is full");
-    m_nodes.reserve(m_nodes.size() + moving);
-    reserveIdentities(m_nodes.size() + moving);
-    reserveUnreadable(m_unreadable.size());
+    m_nodes.reserve(m_nodes.size() + room.moving);
+    m_extras.reserve(m_nodes.size() + room.moving, m_extras.unreadable().size(), 0, nullptr);
     std::vector<NodeIndex> pending;
-    pending.reserve(below);
+    pending.reserve(room.below);
     std::vector<NodeIndex> changed;
-    changed.reserve(parents);
+    changed.reserve(room.parents);
 
     // Nothing allocates from here on.
     for (std::size_t i = 0; i < gone.size();) {
@@ -210,104 +194,74 @@ std::vector<NodeIndex> CatalogTree::removeEntries(const std::vector<NodeIndex> &
         for (; i < gone.size() && successor(m_nodes[gone[i]].parent) == parent; ++i) {
             count += m_nodes[gone[i]].subtreeCount;
             goneDisk = addSizes(goneDisk, m_nodes[gone[i]].diskSize);
-            pending.push_back(gone[i]);
-            while (!pending.empty()) {
-                const NodeIndex n = pending.back();
-                pending.pop_back();
-                const CatalogNodeData &d = m_nodes[n];
-                for (std::uint32_t r = 0; r < d.childCount; ++r)
-                    pending.push_back(d.firstChild + r);
-                retire(n, NoNode);
-            }
+            retireSubtree(gone[i], pending);
         }
-
-        CatalogNodeData &p = m_nodes[parent];
-        const Totals old {p.size, p.diskSize};
-        const auto first = NodeIndex(m_nodes.size());
-        std::uint32_t kept = 0;
-        std::uint64_t size = 0;
-        for (std::uint32_t r = 0; r < p.childCount; ++r) {
-            const NodeIndex from = p.firstChild + r;
-            if (isRetired(from))
-                continue;
-            const auto to = NodeIndex(m_nodes.size());
-            CatalogNodeData &moved = m_nodes.emplaceBack();
-            moved = m_nodes[from];
-            for (std::uint32_t c = 0; c < moved.childCount; ++c)
-                m_nodes[moved.firstChild + c].parent = to;
-            copyIdentity(to, *this, from);
-            if (moved.has(CatalogNodeData::Unreadable))
-                moveUnreadable(from, to);
-            retire(from, to);
-            size = addSizes(size, moved.size);
-            ++kept;
-        }
-        p.firstChild = kept == 0 ? NoNode : first;
-        p.childCount = kept;
-        p.size = size;
-        // The folder keeps its own blocks; what went takes its own along.
-        if (p.diskSize != SaturatedSize)
-            p.diskSize -= std::min(p.diskSize, goneDisk);
-        p.subtreeCount = std::uint32_t(std::int64_t(p.subtreeCount) - count);
-        resizeAncestors(parent, old, -count);
+        regroupChildren(parent, count, goneDisk);
         changed.push_back(parent);
     }
+    m_extras.relink([this](NodeIndex n) { return successor(n); });
     // A folder changed early may have moved with its siblings later.
     for (NodeIndex &folder : changed)
         folder = successor(folder);
     return changed;
 }
 
-std::vector<NodeIndex> CatalogTree::replaceFolder(NodeIndex folder, const CatalogTree &fresh)
+// Fresh's entries in the order they are appended: the children of a folder
+// together, folders in the order they are met. `first` and `count` give the range of
+// an incoming folder's children among them.
+struct CatalogTree::Incoming
 {
-    if (!hasPercentages() || !fresh.hasPercentages() || &fresh == this)
-        throw std::logic_error("only a finished tree can be edited, by another finished tree");
-    if (folder >= m_nodes.size() || isRetired(folder) || !isFolder(folder))
-        throw std::invalid_argument("only a folder of the tree can be replaced");
+    NodeIndex from;
+    NodeIndex parent; // here
+    std::uint32_t first = 0; // position in `incoming`
+    std::uint32_t count = 0;
+};
 
-    // Fresh's entries in the order they are appended: the children of a folder
-    // together, folders in the order they are met. `first` and `count` give the
-    // range of an incoming folder's children among them.
-    struct Incoming
-    {
-        NodeIndex from;
-        NodeIndex parent; // here
-        std::uint32_t first = 0; // position in `incoming`
-        std::uint32_t count = 0;
-    };
-    const auto base = NodeIndex(m_nodes.size());
-    const NodeIndex freshTop = fresh.top();
+struct CatalogTree::Replacement
+{
+    NodeIndex base; // the first slot the incoming entries take
     std::vector<Incoming> incoming;
-    incoming.reserve(fresh.node(freshTop).subtreeCount - 1);
-    std::vector<NodeIndex> folders {folder};
+    std::vector<NodeIndex> folders; // the folder and every folder of the new subtree
     std::size_t nameTotal = 0;
     std::size_t longest = 0;
+};
+
+CatalogTree::Replacement CatalogTree::takeIncoming(NodeIndex folder, const CatalogTree &fresh) const
+{
+    Replacement r {NodeIndex(m_nodes.size()), {}, {folder}};
+    const NodeIndex freshTop = fresh.top();
+    r.incoming.reserve(fresh.node(freshTop).subtreeCount - 1);
     const auto take = [&](NodeIndex freshFolder, NodeIndex here) {
         const std::uint32_t count = fresh.childCount(freshFolder);
-        for (std::uint32_t r = 0; r < count; ++r) {
-            const NodeIndex from = fresh.child(freshFolder, r);
-            incoming.push_back({from, here});
-            nameTotal += std::size_t(fresh.nameBytes(from).size());
-            longest = std::max(longest, std::size_t(fresh.nameBytes(from).size()));
+        for (std::uint32_t c = 0; c < count; ++c) {
+            const NodeIndex from = fresh.child(freshFolder, c);
+            r.incoming.push_back({from, here});
+            r.nameTotal += std::size_t(fresh.nameBytes(from).size());
+            r.longest = std::max(r.longest, std::size_t(fresh.nameBytes(from).size()));
         }
     };
     take(freshTop, folder);
-    for (std::size_t k = 0; k < incoming.size(); ++k) {
-        if (base + k >= NoNode)
+    for (std::size_t k = 0; k < r.incoming.size(); ++k) {
+        if (r.base + k >= NoNode)
             throw std::length_error("catalog tree is full");
-        const NodeIndex from = incoming[k].from;
+        const NodeIndex from = r.incoming[k].from;
         if (!fresh.isFolder(from))
             continue;
-        folders.push_back(NodeIndex(base + k));
-        incoming[k].first = std::uint32_t(incoming.size());
-        incoming[k].count = fresh.childCount(from);
-        take(from, NodeIndex(base + k));
+        r.folders.push_back(NodeIndex(r.base + k));
+        r.incoming[k].first = std::uint32_t(r.incoming.size());
+        r.incoming[k].count = fresh.childCount(from);
+        take(from, NodeIndex(r.base + k));
     }
-    if (base + incoming.size() >= NoNode)
+    if (r.base + r.incoming.size() >= NoNode)
         throw std::length_error("catalog tree is full");
+    return r;
+}
 
-    // The slots of the old subtree, each with the slot of the same path in the new
-    // one, when there is one.
+// The slots of the old subtree of `folder`, each with the slot of the same path in
+// the new one, when there is one.
+std::vector<std::pair<NodeIndex, NodeIndex>> CatalogTree::matchOld(
+    NodeIndex folder, const CatalogTree &fresh, const Replacement &r) const
+{
     std::vector<std::pair<NodeIndex, NodeIndex>> old;
     old.reserve(m_nodes[folder].subtreeCount - 1);
     struct Match
@@ -316,7 +270,7 @@ std::vector<NodeIndex> CatalogTree::replaceFolder(NodeIndex folder, const Catalo
         std::uint32_t first; // its new children's range in `incoming`
         std::uint32_t count;
     };
-    std::vector<Match> matches {{folder, 0, fresh.childCount(freshTop)}};
+    std::vector<Match> matches {{folder, 0, fresh.childCount(fresh.top())}};
     std::vector<NodeIndex> unmatched;
     std::unordered_map<std::string_view, std::uint32_t> byName;
     while (!matches.empty()) {
@@ -324,22 +278,22 @@ std::vector<NodeIndex> CatalogTree::replaceFolder(NodeIndex folder, const Catalo
         matches.pop_back();
         byName.clear();
         for (std::uint32_t k = m.first; k < m.first + m.count; ++k)
-            byName.emplace(viewOf(fresh.nameBytes(incoming[k].from)), k);
+            byName.emplace(viewOf(fresh.nameBytes(r.incoming[k].from)), k);
         const CatalogNodeData &o = m_nodes[m.oldFolder];
-        for (std::uint32_t r = 0; r < o.childCount; ++r) {
-            const NodeIndex child = o.firstChild + r;
+        for (std::uint32_t c = 0; c < o.childCount; ++c) {
+            const NodeIndex child = o.firstChild + c;
             const auto found = byName.find(viewOf(nameBytes(child)));
             if (found == byName.end()) {
                 unmatched.push_back(child);
                 continue;
             }
-            const Incoming &in = incoming[found->second];
-            old.emplace_back(child, NodeIndex(base + found->second));
+            const Incoming &in = r.incoming[found->second];
+            old.emplace_back(child, NodeIndex(r.base + found->second));
             if (isFolder(child) && fresh.isFolder(in.from))
                 matches.push_back({child, in.first, in.count});
             else
-                for (std::uint32_t c = 0; c < m_nodes[child].childCount; ++c)
-                    unmatched.push_back(m_nodes[child].firstChild + c);
+                for (std::uint32_t g = 0; g < m_nodes[child].childCount; ++g)
+                    unmatched.push_back(m_nodes[child].firstChild + g);
         }
     }
     while (!unmatched.empty()) {
@@ -349,50 +303,36 @@ std::vector<NodeIndex> CatalogTree::replaceFolder(NodeIndex folder, const Catalo
         for (std::uint32_t c = 0; c < m_nodes[n].childCount; ++c)
             unmatched.push_back(m_nodes[n].firstChild + c);
     }
+    return old;
+}
 
-    m_nodes.reserve(base + incoming.size());
-    if (m_names.reserve(nameTotal, longest) >> 40)
-        throw std::length_error("catalog names are full");
-    reserveUnreadable(m_unreadable.size() + fresh.unreadableFolders().size() + 1);
-    reserveIdentities(base + incoming.size());
-    if (m_deviceIds.size() != 0) {
-        for (const std::uint64_t device : fresh.m_devices) {
-            if (std::find(m_devices.begin(), m_devices.end(), device) == m_devices.end()
-                && m_devices.size() < 0xFFFF)
-                m_devices.push_back(device);
-        }
-    }
-
-    // Nothing allocates from here on.
-    for (const auto &[slot, next] : old)
-        retire(slot, next);
-
-    CatalogNodeData &f = m_nodes[folder];
-    const Totals before {f.size, f.diskSize};
-    const std::uint32_t oldCount = f.subtreeCount;
-    f.firstChild = NoNode;
-    f.childCount = 0;
-    for (const Incoming &in : incoming) {
+// Appends fresh's entries below the folder, each with its side facts.
+void CatalogTree::appendIncoming(const CatalogTree &fresh, const Replacement &r)
+{
+    for (const Incoming &in : r.incoming) {
         const auto to = NodeIndex(m_nodes.size());
         const QByteArrayView name = fresh.nameBytes(in.from);
         CatalogNodeData &n = m_nodes.emplaceBack();
-        copyIdentity(to, fresh, in.from);
         n = fresh.node(in.from);
         n.parent = in.parent;
         n.firstChild = NoNode;
         n.childCount = 0;
         n.setNameOffset(m_names.append(name.data(), std::size_t(name.size())));
+        copyFacts(to, fresh, in.from);
         CatalogNodeData &p = m_nodes[in.parent];
         if (p.childCount == 0)
             p.firstChild = to;
         ++p.childCount;
-        if (const int error = fresh.unreadableError(in.from))
-            m_unreadable.emplace_back(to, error); // larger than every node before
     }
+}
 
-    // The folder's own data as the new scan has it. A scan's top is not examined by
-    // a listing of its parent, so times it lacks stay as they were.
-    const CatalogNodeData &top = fresh.node(freshTop);
+// The folder's own data as the new scan has it. A scan's top is not examined by a
+// listing of its parent, so times it lacks stay as they were, and so does an
+// identity it lacks.
+void CatalogTree::takeTopData(NodeIndex folder, const CatalogTree &fresh)
+{
+    CatalogNodeData &f = m_nodes[folder];
+    const CatalogNodeData &top = fresh.node(fresh.top());
     f.size = top.size;
     f.diskSize = top.diskSize;
     if (top.has(CatalogNodeData::HasSize))
@@ -410,17 +350,40 @@ std::vector<NodeIndex> CatalogTree::replaceFolder(NodeIndex folder, const Catalo
         f.set(CatalogNodeData::HasWriteTime);
     }
     f.subtreeCount = top.subtreeCount;
-    if (fresh.identity(freshTop).known())
-        copyIdentity(folder, fresh, freshTop);
-    if (f.has(CatalogNodeData::Unreadable)) {
-        if (const auto at = findIn(m_unreadable, folder); at != m_unreadable.end())
-            m_unreadable.erase(at);
-        f.clear(CatalogNodeData::Unreadable);
-    }
-    if (const int error = fresh.unreadableError(freshTop)) {
-        f.set(CatalogNodeData::Unreadable);
-        insertInto(m_unreadable, folder, error);
-    }
-    resizeAncestors(folder, before, std::int64_t(top.subtreeCount) - std::int64_t(oldCount));
-    return folders;
+    const EntryIdentity before = identity(folder);
+    m_extras.clearUnreadable(folder);
+    copyFacts(folder, fresh, fresh.top());
+    if (!identity(folder).known() && before.known())
+        setIdentity(folder, before); // its device is in the table already
+}
+
+std::vector<NodeIndex> CatalogTree::replaceFolder(NodeIndex folder, const CatalogTree &fresh)
+{
+    if (!hasPercentages() || !fresh.hasPercentages() || &fresh == this)
+        throw std::logic_error("only a finished tree can be edited, by another finished tree");
+    if (folder >= m_nodes.size() || isRetired(folder) || !isFolder(folder))
+        throw std::invalid_argument("only a folder of the tree can be replaced");
+    const Replacement r = takeIncoming(folder, fresh);
+    const std::vector<std::pair<NodeIndex, NodeIndex>> old = matchOld(folder, fresh, r);
+    m_nodes.reserve(r.base + r.incoming.size());
+    if (m_names.reserve(r.nameTotal, r.longest) >> 40)
+        throw std::length_error("catalog names are full");
+    m_extras.reserve(r.base + r.incoming.size(),
+        m_extras.unreadable().size() + fresh.unreadableFolders().size() + 1, fresh.hardLinks().size(),
+        &fresh.m_extras);
+
+    // Nothing allocates from here on. The old entries' facts end with them: the new
+    // scan's come with its entries.
+    for (const auto &[slot, next] : old)
+        retire(slot, next, false);
+    CatalogNodeData &f = m_nodes[folder];
+    const Totals before {f.size, f.diskSize};
+    const std::uint32_t oldCount = f.subtreeCount;
+    f.firstChild = NoNode;
+    f.childCount = 0;
+    appendIncoming(fresh, r);
+    takeTopData(folder, fresh);
+    m_extras.relink([this](NodeIndex n) { return isRetired(n) ? NoNode : n; });
+    resizeAncestors(folder, before, std::int64_t(m_nodes[folder].subtreeCount) - std::int64_t(oldCount));
+    return r.folders;
 }

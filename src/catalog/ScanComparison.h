@@ -13,8 +13,9 @@ enum class EntryChange : std::uint8_t {
 };
 
 // What a comparison with an earlier scan adds to a tree, by node index: kept beside
-// the tree (nine bytes a node) and only in a tree made by a comparison, so a node
-// keeps its 56 bytes. Nodes past the end (appended by a later edit) have none.
+// the nodes (NodeExtras, nine bytes a node) and only in a tree made by a comparison.
+// An edit carries it to the slots its entries move to; nodes past the end (a folder's
+// entries read again) have none.
 struct ScanComparison
 {
     std::vector<std::int64_t> sizeChange; // bytes, later less earlier, summed up the tree

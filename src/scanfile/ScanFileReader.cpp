@@ -58,6 +58,8 @@ struct Info
     }
 };
 
+enum class Key;
+
 class Reader
 {
 public:
@@ -75,6 +77,10 @@ private:
     void readMetadata(ScanFileMetadata &metadata);
     void skipValue(Token first);
     void readInfo(Info &info, std::uint64_t objectAt);
+    void readValue(Key k, Info &info);
+    TreeAssembly readHead(ScanFileMetadata &metadata);
+    void readEntry(TreeAssembly &assembly, Token t);
+    bool closeFolder(TreeAssembly &assembly);
     bool readBool(const char *key);
     CatalogNodeData nodeOf(const Info &info, bool folderArray, bool &unreadable);
     void countLink(const Info &info, CatalogNodeData &data);
@@ -85,6 +91,7 @@ private:
     const ScanFileOptions &m_options;
     std::vector<std::uint64_t> m_devices; // the device of each open folder
     std::set<std::pair<std::uint64_t, std::uint64_t>> m_linksMet;
+    Info m_info; // the entry being read
     std::uint64_t m_sinceProgress = 0;
     bool m_repeatsMarked = false; // a file of gdu's: "hlnkc" marks a link met before
 };
@@ -154,6 +161,39 @@ void Reader::readMetadata(ScanFileMetadata &metadata)
 }
 
 // After the '{' of an info object: its fields up to the '}'.
+// The keys of an entry's object that Folvane reads.
+enum class Key {
+    Name,
+    Asize,
+    Dsize,
+    Mtime,
+    Dev,
+    Ino,
+    Nlink,
+    Hlnkc,
+    ReadError,
+    Notreg,
+    Excluded,
+    Other
+};
+
+// Keys are few and short: compared as they are.
+Key keyOf(const std::string &key)
+{
+    return key == "name"      ? Key::Name
+        : key == "asize"      ? Key::Asize
+        : key == "dsize"      ? Key::Dsize
+        : key == "mtime"      ? Key::Mtime
+        : key == "dev"        ? Key::Dev
+        : key == "ino"        ? Key::Ino
+        : key == "nlink"      ? Key::Nlink
+        : key == "hlnkc"      ? Key::Hlnkc
+        : key == "read_error" ? Key::ReadError
+        : key == "notreg"     ? Key::Notreg
+        : key == "excluded"   ? Key::Excluded
+                              : Key::Other;
+}
+
 void Reader::readInfo(Info &info, std::uint64_t objectAt)
 {
     info.clear();
@@ -161,89 +201,9 @@ void Reader::readInfo(Info &info, std::uint64_t objectAt)
     while (t != Token::ObjectEnd) {
         if (t != Token::String)
             m_tokens.expected("a key of an entry's object, or '}'");
-        // Keys are few and short: compared as they are.
-        const std::string &key = m_tokens.text();
-        enum class Key {
-            Name,
-            Asize,
-            Dsize,
-            Mtime,
-            Dev,
-            Ino,
-            Nlink,
-            Hlnkc,
-            ReadError,
-            Notreg,
-            Excluded,
-            Other
-        };
-        const Key k = key == "name" ? Key::Name
-            : key == "asize"        ? Key::Asize
-            : key == "dsize"        ? Key::Dsize
-            : key == "mtime"        ? Key::Mtime
-            : key == "dev"          ? Key::Dev
-            : key == "ino"          ? Key::Ino
-            : key == "nlink"        ? Key::Nlink
-            : key == "hlnkc"        ? Key::Hlnkc
-            : key == "read_error"   ? Key::ReadError
-            : key == "notreg"       ? Key::Notreg
-            : key == "excluded"     ? Key::Excluded
-                                    : Key::Other;
+        const Key k = keyOf(m_tokens.text());
         expectToken(Token::Colon, "':' after a key");
-        switch (k) {
-        case Key::Name:
-            if (m_tokens.next() != Token::String)
-                m_tokens.expected("a string for \"name\"");
-            info.name = m_tokens.text();
-            info.nameAt = m_tokens.offset();
-            info.hasName = true;
-            break;
-        case Key::Asize:
-            m_tokens.next();
-            info.asize = m_tokens.unsignedInteger("a size", MaxSize);
-            info.hasAsize = true;
-            break;
-        case Key::Dsize:
-            m_tokens.next();
-            info.dsize = m_tokens.unsignedInteger("a size", MaxSize);
-            break;
-        case Key::Mtime:
-            m_tokens.next();
-            info.mtime = m_tokens.integer("a time stamp", INT64_MIN, INT64_MAX);
-            info.hasMtime = true;
-            break;
-        case Key::Dev:
-            m_tokens.next();
-            info.dev = m_tokens.unsignedInteger("a device number", UINT64_MAX);
-            info.hasDev = true;
-            break;
-        case Key::Ino:
-            m_tokens.next();
-            info.ino = m_tokens.unsignedInteger("an inode number", UINT64_MAX);
-            info.hasIno = true;
-            break;
-        case Key::Nlink:
-            m_tokens.next();
-            info.nlink = m_tokens.unsignedInteger("a link count", UINT32_MAX);
-            break;
-        case Key::Hlnkc:
-            info.hlnkc = readBool("hlnkc");
-            break;
-        case Key::ReadError:
-            info.readError = readBool("read_error");
-            break;
-        case Key::Notreg:
-            info.notreg = readBool("notreg");
-            break;
-        case Key::Excluded:
-            if (m_tokens.next() != Token::String)
-                m_tokens.expected("a string for \"excluded\"");
-            info.excluded = m_tokens.text();
-            break;
-        case Key::Other:
-            skipValue(m_tokens.next());
-            break;
-        }
+        readValue(k, info);
         t = m_tokens.next();
         if (t == Token::Comma)
             t = m_tokens.next();
@@ -252,6 +212,64 @@ void Reader::readInfo(Info &info, std::uint64_t objectAt)
     }
     if (!info.hasName)
         throw ScanSyntaxError(objectAt, "expected a \"name\" in an entry's object, found none");
+}
+
+void Reader::readValue(Key k, Info &info)
+{
+    switch (k) {
+    case Key::Name:
+        if (m_tokens.next() != Token::String)
+            m_tokens.expected("a string for \"name\"");
+        info.name = m_tokens.text();
+        info.nameAt = m_tokens.offset();
+        info.hasName = true;
+        break;
+    case Key::Asize:
+        m_tokens.next();
+        info.asize = m_tokens.unsignedInteger("a size", MaxSize);
+        info.hasAsize = true;
+        break;
+    case Key::Dsize:
+        m_tokens.next();
+        info.dsize = m_tokens.unsignedInteger("a size", MaxSize);
+        break;
+    case Key::Mtime:
+        m_tokens.next();
+        info.mtime = m_tokens.integer("a time stamp", INT64_MIN, INT64_MAX);
+        info.hasMtime = true;
+        break;
+    case Key::Dev:
+        m_tokens.next();
+        info.dev = m_tokens.unsignedInteger("a device number", UINT64_MAX);
+        info.hasDev = true;
+        break;
+    case Key::Ino:
+        m_tokens.next();
+        info.ino = m_tokens.unsignedInteger("an inode number", UINT64_MAX);
+        info.hasIno = true;
+        break;
+    case Key::Nlink:
+        m_tokens.next();
+        info.nlink = m_tokens.unsignedInteger("a link count", UINT32_MAX);
+        break;
+    case Key::Hlnkc:
+        info.hlnkc = readBool("hlnkc");
+        break;
+    case Key::ReadError:
+        info.readError = readBool("read_error");
+        break;
+    case Key::Notreg:
+        info.notreg = readBool("notreg");
+        break;
+    case Key::Excluded:
+        if (m_tokens.next() != Token::String)
+            m_tokens.expected("a string for \"excluded\"");
+        info.excluded = m_tokens.text();
+        break;
+    case Key::Other:
+        skipValue(m_tokens.next());
+        break;
+    }
 }
 
 void Reader::checkName(const Info &info, bool top)
@@ -335,9 +353,10 @@ void Reader::entryRead()
         throw Cancelled {};
 }
 
-ScanFileResult Reader::read()
+// The version, the metadata and the top folder's object: the assembly of the tree,
+// with the top folder open.
+TreeAssembly Reader::readHead(ScanFileMetadata &metadata)
 {
-    ScanFileResult result;
     expectToken(Token::ArrayStart, "'[' (the start of a scan file)");
     m_tokens.next();
     const std::int64_t major = m_tokens.integer("the major version", 0, 10000);
@@ -347,67 +366,84 @@ ScanFileResult Reader::read()
     m_tokens.next();
     m_tokens.integer("the minor version", 0, 10000);
     expectToken(Token::Comma, "',' after the minor version");
-    readMetadata(result.metadata);
-    m_repeatsMarked = result.metadata.program == "gdu";
+    readMetadata(metadata);
+    m_repeatsMarked = metadata.program == "gdu";
     expectToken(Token::Comma, "',' after the metadata");
     expectToken(Token::ArrayStart, "'[' (the top folder)");
-    std::uint64_t objectAt = m_tokens.offset();
+    const std::uint64_t objectAt = m_tokens.offset();
     expectToken(Token::ObjectStart, "'{' (the top folder's object)");
 
-    Info info;
-    readInfo(info, objectAt);
-    checkName(info, true);
+    readInfo(m_info, objectAt);
+    checkName(m_info, true);
     bool unreadable = false;
     // The top entry is a path, as a scan's top is: no name details of its own.
-    CatalogNodeData top = nodeOf(info, true, unreadable);
+    CatalogNodeData top = nodeOf(m_info, true, unreadable);
     top.clear(CatalogNodeData::HasDetails);
-    TreeAssembly assembly(QByteArray(info.name.data(), qsizetype(info.name.size())), top, unreadable);
-    m_devices.push_back(info.hasDev ? info.dev : 0);
+    m_devices.push_back(m_info.hasDev ? m_info.dev : 0);
+    return TreeAssembly(QByteArray(m_info.name.data(), qsizetype(m_info.name.size())), top, unreadable);
+}
 
+// The entry after ',' in a folder: `t` is its first token.
+void Reader::readEntry(TreeAssembly &assembly, Token t)
+{
+    const std::uint64_t objectAt = m_tokens.offset();
+    const bool folder = t == Token::ArrayStart;
+    if (folder) {
+        if (assembly.depth() >= MaxScanFileDepth)
+            m_tokens.fail("expected folders nested at most " + std::to_string(MaxScanFileDepth)
+                + " deep, found a deeper one (no real tree goes so deep)");
+        t = m_tokens.next();
+        if (t != Token::ObjectStart)
+            m_tokens.expected("'{' (a folder's object)");
+    } else if (t != Token::ObjectStart) {
+        m_tokens.expected("an entry: '{' for a file or '[' for a folder");
+    }
+    readInfo(m_info, objectAt);
+    checkName(m_info, false);
+    bool unreadable = false;
+    CatalogNodeData data = nodeOf(m_info, folder, unreadable);
+    const QByteArrayView name(m_info.name.data(), qsizetype(m_info.name.size()));
+    if (folder) {
+        assembly.openFolder(name, data, unreadable, objectAt);
+        m_devices.push_back(m_info.hasDev ? m_info.dev : m_devices.back());
+        return;
+    }
+    countLink(m_info, data);
+    const bool linked =
+        m_info.hasIno && (m_info.hlnkc || m_info.nlink > 1) && data.kind() != NodeKind::Folder;
+    const HardLink link {
+        NoNode, std::uint32_t(m_info.nlink), m_info.hasDev ? m_info.dev : m_devices.back(), m_info.ino};
+    assembly.addFile(name, data, unreadable, objectAt, linked ? &link : nullptr);
+}
+
+// Ends the current folder; false once that was the top.
+bool Reader::closeFolder(TreeAssembly &assembly)
+{
+    try {
+        assembly.closeFolder();
+    } catch (const DuplicateName &d) {
+        throw ScanSyntaxError(
+            d.offset, "expected names that differ within a folder, found a second \"" + d.name + "\"");
+    }
+    m_devices.pop_back();
+    return !m_devices.empty();
+}
+
+ScanFileResult Reader::read()
+{
+    ScanFileResult result;
+    TreeAssembly assembly = readHead(result.metadata);
     for (;;) {
         Token t = m_tokens.next();
         if (t == Token::ArrayEnd) {
-            try {
-                assembly.closeFolder();
-            } catch (const DuplicateName &d) {
-                throw ScanSyntaxError(d.offset,
-                    "expected names that differ within a folder, found a second \"" + d.name + "\"");
-            }
-            m_devices.pop_back();
-            if (m_devices.empty())
+            if (!closeFolder(assembly))
                 break;
             continue;
         }
         if (t != Token::Comma)
             m_tokens.expected("',' or ']' after an entry");
         t = m_tokens.next();
-        objectAt = m_tokens.offset();
-        const bool folder = t == Token::ArrayStart;
-        if (folder) {
-            if (assembly.depth() >= MaxScanFileDepth)
-                m_tokens.fail("expected folders nested at most " + std::to_string(MaxScanFileDepth)
-                    + " deep, found a deeper one (no real tree goes so deep)");
-            t = m_tokens.next();
-            if (t != Token::ObjectStart)
-                m_tokens.expected("'{' (a folder's object)");
-        } else if (t != Token::ObjectStart) {
-            m_tokens.expected("an entry: '{' for a file or '[' for a folder");
-        }
-        readInfo(info, objectAt);
-        checkName(info, false);
-        CatalogNodeData data = nodeOf(info, folder, unreadable);
-        const QByteArrayView name(info.name.data(), qsizetype(info.name.size()));
-        if (folder) {
-            assembly.openFolder(name, data, unreadable, objectAt);
-            m_devices.push_back(info.hasDev ? info.dev : m_devices.back());
-        } else {
-            countLink(info, data);
-            const bool linked =
-                info.hasIno && (info.hlnkc || info.nlink > 1) && data.kind() != NodeKind::Folder;
-            const HardLink link {
-                NoNode, std::uint32_t(info.nlink), info.hasDev ? info.dev : m_devices.back(), info.ino};
-            assembly.addFile(name, data, unreadable, objectAt, linked ? &link : nullptr);
-        }
+        readEntry(assembly, t);
         entryRead();
         if (m_options.progress && m_sinceProgress == 0)
             m_options.progress(assembly.entries());

@@ -11,7 +11,6 @@
 #include <charconv>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -58,18 +57,6 @@ void appendString(std::string &out, QByteArrayView bytes)
         }
     }
     out.push_back('"');
-}
-
-// The hard links of a tree by the node each lives at now.
-std::unordered_map<NodeIndex, const HardLink *> linksByNode(const CatalogTree &tree)
-{
-    std::unordered_map<NodeIndex, const HardLink *> links;
-    for (const HardLink &link : tree.hardLinks()) {
-        const NodeIndex now = tree.successor(link.node);
-        if (now != NoNode)
-            links[now] = &link;
-    }
-    return links;
 }
 
 // The info object of one entry, without the bracket of a folder's array.
@@ -219,7 +206,6 @@ bool WriteScanJson(const CatalogTree &tree, const ScanFileMetadata &metadata,
         std::uint32_t next;
     };
     std::vector<Open> open;
-    const std::unordered_map<NodeIndex, const HardLink *> links = linksByNode(tree);
     out.push_back('[');
     appendInfo(out, tree, tree.top(), nullptr, metadata.topPath);
     open.push_back({tree.top(), 0});
@@ -237,8 +223,7 @@ bool WriteScanJson(const CatalogTree &tree, const ScanFileMetadata &metadata,
             appendInfo(out, tree, child);
             open.push_back({child, 0});
         } else {
-            const auto link = links.find(child);
-            appendInfo(out, tree, child, link == links.end() ? nullptr : link->second);
+            appendInfo(out, tree, child, tree.hardLink(child));
         }
         if (out.size() >= PieceSize) {
             if (!sink(out))

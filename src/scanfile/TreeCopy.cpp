@@ -16,9 +16,6 @@ NodeIndex CopyEntry(
     d.subtreeCount = 1;
     d.setNameOffset(nameOffset);
     d.nameLength = nameLength;
-    if (const EntryIdentity identity = from.identity(node); identity.known())
-        to.setIdentity(copy, identity);
-    if (const int error = from.unreadableError(node))
-        to.markUnreadable(copy, error);
+    to.copyFacts(copy, from, node);
     return copy;
 }

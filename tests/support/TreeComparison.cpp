@@ -97,6 +97,10 @@ void checkSums(const CatalogTree &tree, const std::map<QByteArray, NodeIndex> &e
             "lists " + numbers(tree.unreadableFolders().size(), flagged) + " unreadable folders");
     if (!std::is_sorted(tree.unreadableFolders().begin(), tree.unreadableFolders().end()))
         lines.add(QByteArray(), "lists its unreadable folders out of order");
+    for (const HardLink &link : tree.hardLinks()) {
+        if (link.node >= tree.nodeCount() || tree.isRetired(link.node) || tree.hardLink(link.node) != &link)
+            lines.add(QByteArray(), "lists the hard link of node " + std::to_string(link.node) + " amiss");
+    }
     std::size_t retired = 0;
     for (NodeIndex n = 0; n < tree.nodeCount(); ++n)
         retired += tree.isRetired(n) ? 1 : 0;
@@ -104,6 +108,31 @@ void checkSums(const CatalogTree &tree, const std::map<QByteArray, NodeIndex> &e
         lines.add(QByteArray(), "counts " + numbers(tree.retiredCount(), retired) + " retired slots");
     if (tree.percentageTotal() != double(tree.node(tree.top()).size))
         lines.add(QByteArray(), "has a percentage total other than its size");
+}
+
+std::string linkText(const HardLink *link)
+{
+    if (!link)
+        return "no hard link";
+    return "hard link " + std::to_string(link->device) + ":" + std::to_string(link->inode) + " of "
+        + std::to_string(link->links);
+}
+
+// The side facts beside the node (NodeExtras) but the unreadable reason and the
+// identity, which compareEntry reads with the node's own data.
+void compareFacts(const CatalogTree &a, NodeIndex i, const CatalogTree &b, NodeIndex j,
+    const QByteArray &path, Lines &lines)
+{
+    const HardLink *x = a.hardLink(i);
+    const HardLink *y = b.hardLink(j);
+    if (bool(x) != bool(y) || (x && (x->device != y->device || x->inode != y->inode || x->links != y->links)))
+        lines.add(path, linkText(x) + " against " + linkText(y));
+    for (const int field : {int(SizeChange), int(Change)}) {
+        if (a.fieldText(i, field) != b.fieldText(j, field))
+            lines.add(path,
+                "field " + std::to_string(field) + " reads " + a.fieldText(i, field).toStdString()
+                    + " against " + b.fieldText(j, field).toStdString());
+    }
 }
 
 void compareEntry(const CatalogTree &a, NodeIndex i, const CatalogTree &b, NodeIndex j,
@@ -134,6 +163,7 @@ void compareEntry(const CatalogTree &a, NodeIndex i, const CatalogTree &b, NodeI
     if (a.unreadableError(i) != b.unreadableError(j) || x.has(F::Unreadable) != y.has(F::Unreadable))
         lines.add(
             path, "unreadable " + numbers(unsigned(a.unreadableError(i)), unsigned(b.unreadableError(j))));
+    compareFacts(a, i, b, j, path, lines);
     if (x.kind() == NodeKind::Folder)
         return;
     const std::pair<F::Flag, std::int64_t F::*> stamps[] = {{F::HasCreateTime, &F::createTime},
