@@ -84,7 +84,15 @@ private:
     bool readBool(const char *key);
     CatalogNodeData nodeOf(const Info &info, bool folderArray, bool &unreadable);
     void countLink(const Info &info, CatalogNodeData &data);
-    void checkName(const Info &info, bool top);
+    // Where a name stands: the top holds a path; the entries right below a top that
+    // is no path (a merged file's "2 scans") are labels such as "host:/path"; every
+    // other entry holds a plain name.
+    enum class NameAt {
+        Top,
+        Label,
+        Folder
+    };
+    void checkName(const Info &info, NameAt where);
     void entryRead();
 
     JsonTokenizer m_tokens;
@@ -94,6 +102,7 @@ private:
     Info m_info; // the entry being read
     std::uint64_t m_sinceProgress = 0;
     bool m_repeatsMarked = false; // a file of gdu's: "hlnkc" marks a link met before
+    bool m_topIsPath = true; // its name holds a '/'
 };
 
 bool Reader::readBool(const char *key)
@@ -272,14 +281,15 @@ void Reader::readValue(Key k, Info &info)
     }
 }
 
-void Reader::checkName(const Info &info, bool top)
+void Reader::checkName(const Info &info, NameAt where)
 {
+    const bool top = where == NameAt::Top;
     const auto fault = [&info](const char *what) { throw ScanSyntaxError(info.nameAt, what); };
     if (info.name.empty())
         fault("expected a name, found an empty one");
     if (info.name.find('\0') != std::string::npos)
         fault("expected a name, found one with a NUL character");
-    if (!top && info.name.find('/') != std::string::npos)
+    if (where == NameAt::Folder && info.name.find('/') != std::string::npos)
         fault("expected a name, found one with a '/' (only the top entry holds a path)");
     if (!top && info.name == ".")
         fault("expected a name, found \".\" (it names the folder itself)");
@@ -374,7 +384,8 @@ TreeAssembly Reader::readHead(ScanFileMetadata &metadata)
     expectToken(Token::ObjectStart, "'{' (the top folder's object)");
 
     readInfo(m_info, objectAt);
-    checkName(m_info, true);
+    checkName(m_info, NameAt::Top);
+    m_topIsPath = m_info.name.find('/') != std::string::npos;
     bool unreadable = false;
     // The top entry is a path, as a scan's top is: no name details of its own.
     CatalogNodeData top = nodeOf(m_info, true, unreadable);
@@ -399,7 +410,7 @@ void Reader::readEntry(TreeAssembly &assembly, Token t)
         m_tokens.expected("an entry: '{' for a file or '[' for a folder");
     }
     readInfo(m_info, objectAt);
-    checkName(m_info, false);
+    checkName(m_info, assembly.depth() == 0 && !m_topIsPath ? NameAt::Label : NameAt::Folder);
     bool unreadable = false;
     CatalogNodeData data = nodeOf(m_info, folder, unreadable);
     const QByteArrayView name(m_info.name.data(), qsizetype(m_info.name.size()));

@@ -139,7 +139,7 @@ int checkEveryPath(const Fixture &fx)
     const auto compared = [&t] { return CompareScans(*t.later, *t.earlier); };
     const auto merged = [&t](std::shared_ptr<const CatalogTree> tree) {
         std::vector<MergedScan> scans;
-        scans.push_back({std::move(tree), "one"});
+        scans.push_back({std::move(tree), "vm:/srv/one"});
         return Outcome {MergeScans(std::move(scans), std::nullopt), 1};
     };
     const auto refreshed = [&t, &compared](const QByteArray &relative) {
