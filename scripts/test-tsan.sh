@@ -6,8 +6,8 @@
 # (offscreen), whose window scans, removes, exports and draws the treemap on threads
 # of their own. The other rooms run on the thread that calls them. Any report fails
 # the run, also one from a folvane-cli a test starts and whose exit status it does
-# not look at. Qt's own libraries are not instrumented: scripts/tsan.supp names the
-# reports that come from them alone, each with its reason.
+# not look at. Qt's own libraries are not instrumented: scripts/tsan.supp is the place
+# for a report that lies in them alone, each entry with its reason.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -24,7 +24,7 @@ rm -rf "$logs"
 mkdir -p "$logs"
 chmod 1777 "$logs"
 export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=offscreen
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:log_path=$logs/tsan"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:log_path=$logs/tsan:suppressions=$PWD/scripts/tsan.supp"
 status=0
 ctest --test-dir build-tsan --output-on-failure --parallel 2 -L '^(catalog|cli|views|shell)$' "$@" || status=$?
 
