@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs clang-tidy (the checks of .clang-tidy) over the sources of the libraries and the
-# program that need no GUI, with the flags of build/compile_commands.json; any finding
-# fails the run. Files to check may be named, otherwise all of them are.
+# Runs clang-tidy (the checks of .clang-tidy) over the sources of every room of src/,
+# with the flags of build/compile_commands.json, one file per core at a time; any
+# finding fails the run. Files to check may be named, otherwise all of them are.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -11,19 +11,20 @@ if [ -z "$tidy" ]; then
     tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 fi
 
-# The flags come from the build, so it must be configured; generated headers are
-# not needed by these sources.
+# The flags come from the build, so it must be configured; no source includes a
+# header the build generates (moc's output is compiled on its own).
 if [ ! -f build/compile_commands.json ]; then
     ./scripts/install-deps.sh
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 fi
 
 if [ "$#" -eq 0 ]; then
-    set -- $(find src/catalog src/files src/config src/lists src/export src/actions src/treemap src/scanfile src/cli -name '*.cpp' | sort)
+    set -- $(find src -name '*.cpp' | sort)
 fi
 
-status=0
-for f in "$@"; do
-    "$tidy" -p build --quiet --warnings-as-errors='*' "$f" || status=1
-done
-exit "$status"
+# Each file's findings are printed in one piece, so those of two files checked at
+# once do not interleave; xargs fails when any file did.
+printf '%s\n' "$@" | xargs -P "$(nproc)" -I '{}' sh -c '
+    out=$("$0" -p build --quiet --warnings-as-errors="*" "$1" 2>&1) && status=0 || status=$?
+    [ -z "$out" ] || printf "%s\n" "$out"
+    exit "$status"' "$tidy" '{}'

@@ -1,11 +1,12 @@
 #include "FolderPath.h"
 
+#include "SafeFile.h"
+
 #include <QUrl>
 
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
 QString FolderProblem(const QByteArray &path)
 {
@@ -13,7 +14,7 @@ QString FolderProblem(const QByteArray &path)
     if (path.isEmpty())
         return QStringLiteral("no folder given");
     if (::stat(path.constData(), &st) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return SafeFile::reason(errno);
     if (!S_ISDIR(st.st_mode))
         return QStringLiteral("not a folder");
     return {};

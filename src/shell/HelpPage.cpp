@@ -54,7 +54,7 @@ bool openUrl(const QUrl &url)
 QString HelpFilePathFrom(const QString &executableDir)
 {
     const QDir folder(executableDir);
-    const QString beside = folder.filePath(QStringLiteral("Help.htm"));
+    QString beside = folder.filePath(QStringLiteral("Help.htm"));
     if (QFileInfo(beside).isFile())
         return beside;
     // An installed program lies in bin/, its page in share/folvane/ beside bin/;

@@ -9,6 +9,7 @@
 void KeepLargeBlocksApart()
 {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // Called first thing in main, before any other thread exists.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024); // NOLINT(concurrency-mt-unsafe)
 #endif
 }

@@ -74,7 +74,7 @@ QIcon FileIcons::typeIcon(const QString &extension)
     // file of that extension happened to be asked for first.
     const QMimeType type =
         m_mime.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
-    const QIcon icon = type.isDefault()
+    QIcon icon = type.isDefault()
         ? m_file
         : QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), m_file));
     if (m_byExtension.size() >= MaxCachedExtensions)

@@ -3,6 +3,7 @@
 #include "CatalogFields.h"
 #include "CatalogTree.h"
 #include "FileIcons.h"
+#include "SafeFile.h"
 
 #include <QBrush>
 #include <QColor>
@@ -11,8 +12,6 @@
 #include <QVariant>
 
 #include <Qt>
-
-#include <cstring>
 
 // One column of a list view as the column catalogue sets it up: column i of every
 // list is catalogue entry i. Width, display position and visibility belong to the
@@ -49,7 +48,7 @@ inline QString ListCellHint(QString text, int unreadableError)
 {
     if (unreadableError == 0)
         return text;
-    const QString reason = QString::fromLocal8Bit(std::strerror(unreadableError));
+    const QString reason = SafeFile::reason(unreadableError);
     if (text.isEmpty())
         return QStringLiteral("cannot be read: ") + reason;
     return text + QStringLiteral(" \u2014 cannot be read: ") + reason;

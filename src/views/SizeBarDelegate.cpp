@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -49,7 +50,7 @@ void SizeBarDelegate::paint(
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
     const QRect area = opt.rect.adjusted(2, 3, -2, -3);
-    const int width = int(area.width() * *share + 0.5);
+    const int width = int(std::lround(area.width() * *share));
     if (width > 0) {
         QRect bar = area;
         bar.setWidth(width);
