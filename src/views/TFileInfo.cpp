@@ -47,7 +47,10 @@ bool TFileInfo::WriteFile(const QString &defaultExtension, const QString &filter
     QEventLoop loop;
     std::thread writer([&] {
         reason = write(path, rows);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // By name, so the queued call is made and freed inside Qt alone: a call object
+        // made here would be freed by whichever thread drops it last, through a count
+        // ThreadSanitizer cannot see.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     writer.join();

@@ -3,12 +3,19 @@
 #include "CatalogFields.h"
 #include "CellText.h"
 #include "CushionPainter.h"
+#include "ThreadHandOff.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <functional>
 #include <utility>
+
+namespace {
+// The key of the drawing job's hand-over to the pool (see ThreadHandOff.h).
+const char DrawingHandOff = 0;
+} // namespace
 
 struct TreemapView::Result
 {
@@ -109,8 +116,10 @@ void TreemapView::redraw()
     m_drawing = true;
     m_cancel = std::make_shared<std::atomic<bool>>(false);
     // Everything the drawing needs goes with it by value; the tree is only read.
-    m_pool.start([this, generation = m_generation, cancel = m_cancel, tree = m_tree, top = m_top,
-                     ranks = m_ranks, colours = m_colours, size = size()] {
+    std::function<void()> job = [this, generation = m_generation, cancel = m_cancel, tree = m_tree,
+                                    top = m_top, ranks = m_ranks, colours = m_colours, size = size()] {
+        // The pool's queue hands the job over under Qt's own locks, which TSan cannot see.
+        handOffAcquire(&DrawingHandOff);
         auto result = std::make_shared<Result>();
         result->generation = generation;
         result->tree = tree;
@@ -125,7 +134,10 @@ void TreemapView::redraw()
             return;
         QMetaObject::invokeMethod(
             this, [this, result] { accept(result); }, Qt::QueuedConnection);
-    });
+    };
+    // The job's copies, made on this thread, are read on the pool's (see handOffAcquire above).
+    handOffRelease(&DrawingHandOff);
+    m_pool.start(std::move(job));
 }
 
 void TreemapView::accept(const std::shared_ptr<Result> &result)
