@@ -19,6 +19,7 @@
 #include "ListTotalLabel.h"
 #include "NodeListModel.h"
 #include "RemovalTexts.h"
+#include "SafeFile.h"
 #include "ScanCounts.h"
 #include "ScanFileCommands.h"
 #include "TConfig.h"
@@ -65,7 +66,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -109,11 +109,11 @@ QString scanSummary(const ScanResult &result, double seconds)
         return QStringLiteral("Scan cancelled: ") + text;
     if (result.stop == ScanStop::TopUnreadable)
         return QStringLiteral("Cannot read %1: %2")
-            .arg(EscapedPath(tree, tree.top()), QString::fromLocal8Bit(std::strerror(result.error)));
+            .arg(EscapedPath(tree, tree.top()), SafeFile::reason(result.error));
     if (!result.complete()) {
         QString why = QString::fromLatin1(ScanStopText(result.stop));
         if (result.error != 0)
-            why += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(result.error)));
+            why += QStringLiteral(" (%1)").arg(SafeFile::reason(result.error));
         return QStringLiteral("The scan stopped short, %1, at %2: ")
                    .arg(why, EscapedPath(tree, result.stoppedAt))
             + text;
