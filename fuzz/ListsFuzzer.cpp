@@ -109,14 +109,14 @@ void checkTimeKeys(const CatalogTree &tree, int field)
 {
     // The keys of a sort (one reader, offsets kept a day) against one key at a time,
     // and both against the text they stand for.
-    TimeKeyReader reader;
+    ShownTimeReader reader;
     const CatalogText::TimeFormat &format = CatalogText::TimeFormat::current();
     for (NodeIndex n = 0; n < tree.nodeCount(); ++n) {
-        const TimeKey read = reader(tree, n, field);
-        const TimeKey alone = TimeKeyOf(tree, n, field);
+        const ShownTime read = reader(tree, n, field);
+        const ShownTime alone = FieldTime(tree, n, field);
         FuzzRequire(read.state == alone.state && read.localSeconds == alone.localSeconds,
             "the time key of a sort differs from the node's own", [&] { return where(tree, n, field); });
-        if (alone.state != TimeKey::Value)
+        if (alone.state != ShownTime::Value)
             continue;
         const std::optional<QDateTime> back = format.parse(tree.fieldText(n, field));
         FuzzRequire(back.has_value(), "a time text that does not read back has a key",
@@ -130,9 +130,9 @@ void checkTimeKeys(const CatalogTree &tree, int field)
 
 void checkPathLengthKeys(const CatalogTree &tree)
 {
-    const std::vector<double> keys = NumberKeys(tree, PathNameLength);
+    const std::vector<double> keys = FieldNumbers(tree, PathNameLength);
     for (NodeIndex n = 0; n < tree.nodeCount(); ++n)
-        FuzzRequire(keys[n] == NumberKey(tree, n, PathNameLength),
+        FuzzRequire(keys[n] == FieldNumber(tree, n, PathNameLength),
             "a path length made parent by parent differs from the node's own",
             [&] { return where(tree, n, PathNameLength); });
 }
@@ -173,7 +173,7 @@ void checkSorted(const CatalogTree &tree, const std::vector<NodeIndex> &rows, in
         files = files || tree.isFile(n);
         unknown = unknown || tree.node(n).kind() == NodeKind::Unknown;
         unreadable =
-            unreadable || (key == SortKey::Time && TimeKeyOf(tree, n, field).state == TimeKey::Unreadable);
+            unreadable || (key == SortKey::Time && FieldTime(tree, n, field).state == ShownTime::Unreadable);
     }
     if (key == SortKey::Unordered || (folders == FolderPlacement::First && files && unknown) || unreadable)
         return;
