@@ -178,7 +178,13 @@ TEST(CliManual, EveryExportFormatIsNamedWhereAUserLooksAndTakenByNameAndExtensio
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     ASSERT_TRUE(QDir(out.path()).mkpath(u"byName"_qs) && QDir(out.path()).mkpath(u"byExtension"_qs));
-    const QString folder = QString::fromUtf8(fx.path());
+    // Both exports of a format read one saved scan: two scans of the folder would see
+    // the access times the first one set.
+    const QString scan = out.filePath(u"scan.json"_qs);
+    ASSERT_EQ(runCli({u"--quiet"_qs, u"--format"_qs, u"ncdu"_qs, u"--output"_qs, scan,
+                         QString::fromUtf8(fx.path())})
+                  .status,
+        0);
 
     for (const ExportFormat format : ExportFormats) {
         const ExportFormatTraits &traits = TraitsOf(format);
@@ -200,8 +206,10 @@ TEST(CliManual, EveryExportFormatIsNamedWhereAUserLooksAndTakenByNameAndExtensio
 
         const QString byName = out.filePath(u"byName/usage"_qs + extension);
         const QString byExtension = out.filePath(u"byExtension/usage"_qs + extension);
-        EXPECT_EQ(runCli({u"--quiet"_qs, u"--format"_qs, name, u"--output"_qs, byName, folder}).status, 0);
-        EXPECT_EQ(runCli({u"--quiet"_qs, u"--output"_qs, byExtension, folder}).status, 0);
+        EXPECT_EQ(
+            runCli({u"--quiet"_qs, u"--format"_qs, name, u"--output"_qs, byName, u"--from"_qs, scan}).status,
+            0);
+        EXPECT_EQ(runCli({u"--quiet"_qs, u"--output"_qs, byExtension, u"--from"_qs, scan}).status, 0);
         const QByteArray written = fileBytes(byName);
         EXPECT_FALSE(written.isEmpty());
         // A workbook holds the second it was made in: of it, only that it is one, a zip package.
