@@ -150,17 +150,17 @@ noncharacters \357\277\276\357\277\277'
 # Makes the hostile tree at $1 and, beside it at $2, the files outside it that some of
 # its hard links share. Every time stamp is set, far in the past or the future.
 make_hostile() {
-    local top=$1 outside=$2 name spec i=0
+    local top=$1 outside=$2 name pattern i=0
     [ -d "$top" ] && chmod -R u+rwx "$top"
     rm -rf "$top" "$outside"
     mkdir -p "$top/names" "$top/folders" "$outside"
 
     # The names, each a file of its own size (its number in the list) and a folder
     # holding one file; command substitution drops trailing line breaks, hence the X.
-    while IFS= read -r spec; do
+    while IFS= read -r pattern; do
         i=$((i + 1))
         # shellcheck disable=SC2059 # the line is the format
-        name=$(printf -- "${spec}X")
+        name=$(printf -- "${pattern}X")
         name=${name%X}
         head -c "$i" /dev/zero >"$top/names/$name"
         mkdir "$top/folders/$name"
